@@ -1,0 +1,33 @@
+#pragma once
+// Run settings: made by the command line, read by the driver, the scanner and
+// the parser. One object per run, owned by the run and passed by reference.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace unitdocs {
+
+enum OutputFormatCode : std::uint8_t {
+  FormatTxt = 0,  // LEAFCOMP .TXT
+  FormatTph = 1,  // Borland .TPH
+  FormatTex = 2,  // TeX .TEX
+  FormatHdf = 3,  // HELPC .HDF
+};
+
+struct RunSettings {
+  std::uint8_t OutputFormat = FormatTph;
+  std::string OutputExtension = "TPH";
+  std::string OutputFileName;  // upper-cased as shown to the user
+  std::string OutputHostPath;  // the /O name as typed: where the file is created
+  bool SortSeeAlso = true;
+  bool LinkBufferOnDisk = false;
+  std::int16_t TabSize = 8;
+  bool ExpandTabs = true;
+  std::string UnitSearchList = ".";
+  std::vector<std::string> CommandLineSymbols;
+  std::vector<std::string> IncludeDirArgs;
+  std::vector<std::string> CommandLineSwitches;
+};
+
+}  // namespace unitdocs
