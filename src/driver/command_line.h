@@ -1,0 +1,36 @@
+#pragma once
+// The banner, the command line and the usage text.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/source_queue.h"
+#include "util/settings.h"
+
+namespace unitdocs {
+
+/// Writes the two banner lines.
+void ShowBanner();
+
+/// Writes the usage text and ends the run with exit code 0.
+[[noreturn]] void ShowUsage();
+
+/// Reads every argument (program name excluded) into settings, queues the
+/// file arguments as documented and then the .PAS files of the unit search
+/// list. Returns only when the command line was understood; otherwise ends
+/// the run (usage text, or a fatal error for a missing or bad value).
+void ParseCommandLine(const std::vector<std::string>& args, RunSettings& settings, SourceQueue& queue);
+
+/// The value of the option at args[index]: the rest of that argument after
+/// its option letter, or else the whole next argument, which is consumed
+/// (index is advanced past it). Without one, ends the run with what + " missing".
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& index, std::string_view what);
+
+/// True when an argument that begins with "/" is a file specification on this
+/// host: it names an existing file or directory, or, with ".PAS" added when
+/// it has no extension, matches at least one file.
+bool IsHostPathArgument(std::string_view arg);
+
+}  // namespace unitdocs
