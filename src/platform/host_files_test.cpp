@@ -1,0 +1,120 @@
+#include "platform/host_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace unitdocs {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/unitdocs_host_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void Touch(const std::string& relative) {
+    fs::path p = fs::path(root_) / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+  }
+  std::string At(const std::string& relative) const { return root_ + "/" + relative; }
+
+  std::string root_;
+};
+
+TEST_F(HostFilesTest, ResolvesNameAsWrittenFirst) {
+  Touch("Unit1.pas");
+  Touch("UNIT1.PAS");
+  EXPECT_EQ(ResolveHostPath(At("Unit1.pas")), At("Unit1.pas"));
+  EXPECT_EQ(ResolveHostPath(At("UNIT1.PAS")), At("UNIT1.PAS"));
+}
+
+TEST_F(HostFilesTest, ResolvesEachComponentWithoutRegardToCase) {
+  Touch("Src/Inc/Foo.Inc");
+  EXPECT_EQ(ResolveHostPath(At("SRC/INC/FOO.INC")), At("Src/Inc/Foo.Inc"));
+  EXPECT_EQ(ResolveHostPath(At("src\\inc\\foo.inc")), At("Src/Inc/Foo.Inc"));
+  EXPECT_EQ(ResolveHostPath(At("src\\inc\\")), At("Src/Inc/"));
+  EXPECT_TRUE(HostFileExists(At("SRC\\INC\\FOO.INC")));
+  EXPECT_TRUE(HostDirectoryExists(At("src/INC")));
+  EXPECT_FALSE(HostFileExists(At("src/INC")));
+  EXPECT_FALSE(HostDirectoryExists(At("src/inc/foo.inc")));
+}
+
+TEST_F(HostFilesTest, RelativeNamesResolveAgainstTheCurrentDirectory) {
+  Touch("Lib/Strings.pas");
+  fs::path saved = fs::current_path();
+  fs::current_path(root_);
+  EXPECT_EQ(ResolveHostPath("LIB\\STRINGS.PAS"), "Lib/Strings.pas");
+  EXPECT_EQ(ResolveHostPath(".\\lib\\strings.PAS"), "./Lib/Strings.pas");
+  fs::current_path(saved);
+}
+
+TEST_F(HostFilesTest, UnresolvedNameKeepsConvertedSeparators) {
+  Touch("Src/a.pas");
+  EXPECT_EQ(ResolveHostPath(At("SRC\\MISSING\\B.PAS")), At("SRC/MISSING/B.PAS"));
+  EXPECT_FALSE(HostFileExists(At("src/b.pas")));
+  EXPECT_FALSE(HostFileExists(""));
+  EXPECT_FALSE(HostDirectoryExists(""));
+}
+
+TEST_F(HostFilesTest, SearchReturnsNormalFilesSortedByUpperCasedName) {
+  Touch("dir/b.pas");
+  Touch("dir/A.PAS");
+  Touch("dir/c.Pas");
+  Touch("dir/.hidden.pas");
+  Touch("dir/notes.txt");
+  Touch("dir/noext");
+  fs::create_directories(At("dir/sub.pas"));
+  fs::create_symlink("b.pas", At("dir/link.pas"));
+  fs::create_symlink("missing.pas", At("dir/dangling.pas"));
+  fs::create_symlink("sub.pas", At("dir/dirlink.pas"));
+
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(FindMatchingFiles(At("dir"), "*.PAS"), (Names{"A.PAS", "b.pas", "c.Pas", "link.pas"}));
+  EXPECT_EQ(FindMatchingFiles(At("DIR/"), "*.*"),
+            (Names{"A.PAS", "b.pas", "c.Pas", "link.pas", "noext", "notes.txt"}));
+  EXPECT_EQ(FindMatchingFiles(At("dir"), "*"), (Names{"noext"}));
+  EXPECT_EQ(FindMatchingFiles(At("dir"), "B.PAS"), (Names{"b.pas"}));
+  EXPECT_TRUE(FindMatchingFiles(At("nowhere"), "*.*").empty());
+}
+
+TEST_F(HostFilesTest, EmptyDirectoryMeansTheCurrentOne) {
+  Touch("one.pas");
+  fs::path saved = fs::current_path();
+  fs::current_path(root_);
+  EXPECT_EQ(FindMatchingFiles("", "*.pas"), std::vector<std::string>{"one.pas"});
+  fs::current_path(saved);
+}
+
+TEST(DosPattern, MatchesNameAndExtensionSeparately) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*.PAS", "unit1.pas", true},    {"*.PAS", "unit1.pasx", false},
+      {"*.PAS", "unit1", false},       {"*", "unit1", true},
+      {"*", "unit1.pas", false},       {"*.*", "unit1", true},
+      {"*.*", "a.b.c", true},          {"*.C", "a.b.c", true},
+      {"A.B.*", "a.b.c", true},        {"UNIT?.PAS", "unit1.pas", true},
+      {"UNIT?.PAS", "unit.pas", true}, {"UNIT?.PAS", "unit12.pas", false},
+      {"U*T.PAS", "UNIT.PAS", true},   {"U*T.PAS", "UNITS.PAS", false},
+      {"FOO.*", "foo", true},          {"FOO.??", "foo.p", true},
+      {"*1*.pas", "my1st.PAS", true},  {"FOO.PAS", "FOO.PA", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace unitdocs
