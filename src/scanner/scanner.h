@@ -1,0 +1,323 @@
+#pragma once
+// The Pascal scanner: turns a unit and its include files into tokens, acts on
+// compiler directives and conditional compilation, keeps the compiler switch
+// states and reports source errors with their location.
+//
+// The parser reads the current token (TokenCode, TokenClass, TokenText) and
+// the other public state directly after each NextToken.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scanner/dictionary.h"
+#include "scanner/name_list.h"
+#include "scanner/progress_line.h"
+#include "scanner/switches.h"
+
+namespace unitdocs {
+
+struct RunSettings;
+
+/// TokenClass values.
+enum TokenClassCode : std::uint8_t {
+  ClassComment = 0,    // a comment piece, or a run of text in an excluded section
+  ClassDirective = 1,  // the first piece of a comment that starts with "$"
+  ClassLiteral = 2,    // a number or a string constant
+  ClassWord = 3,       // identifier, keyword or symbol: looked up in the keyword table
+  ClassSpace = 4,      // blanks and control characters within a line, or a line end
+};
+
+/// TokenCode values. Texts sharing a code are listed in the comment.
+enum TokenCodeValue : std::uint8_t {
+  TokNone = 0,        // not a word, or in an excluded section
+  TokIdentifier = 1,  // any word or symbol that is not a keyword
+  TokProgram = 3,
+  TokLibrary = 4,
+  TokUnit = 5,
+  TokLabel = 6,
+  TokConst = 7,
+  TokType = 8,
+  TokVar = 9,
+  TokExports = 10,
+  TokProcedure = 11,
+  TokFunction = 12,
+  TokConstructor = 13,
+  TokDestructor = 14,
+  TokBegin = 15,
+  TokAsm = 16,
+  TokEnd = 17,
+  TokImplementation = 18,
+  TokExternal = 19,
+  TokForward = 20,
+  TokInterrupt = 21,
+  TokAbsolute = 22,
+  TokVirtual = 23,
+  TokFar = 24,
+  TokNear = 25,
+  TokPrivate = 26,
+  TokPublic = 27,
+  TokName = 28,
+  TokIndex = 29,
+  TokResident = 30,
+  TokExport = 31,
+  TokAssembler = 32,
+  TokInline = 33,
+  TokInterface = 34,
+  TokUses = 35,
+  TokRecord = 36,
+  TokCase = 37,
+  TokOf = 38,
+  TokString = 39,
+  TokPacked = 40,
+  TokSet = 41,
+  TokFile = 42,
+  TokArray = 43,
+  TokNil = 44,
+  TokWith = 45,
+  TokDo = 46,
+  TokDownTo = 47,  // DOWNTO, TO
+  TokElse = 48,
+  TokFor = 49,
+  TokGoto = 50,
+  TokIf = 51,
+  TokRepeat = 52,
+  TokThen = 53,
+  TokUntil = 54,
+  TokWhile = 55,
+  TokLeftParen = 56,     // (
+  TokRightParen = 57,    // )
+  TokLeftBracket = 58,   // [ (.
+  TokRightBracket = 59,  // ] .)
+  TokComma = 60,
+  TokColon = 61,
+  TokSemicolon = 62,
+  TokEqual = 63,
+  TokCaret = 64,
+  TokPeriod = 65,
+  TokAssign = 66,   // :=
+  TokRange = 67,    // ..
+  TokAddOp = 68,    // + -
+  TokMulOp = 69,    // * /
+  TokMulWord = 70,  // AND DIV MOD SHL SHR
+  TokAddWord = 71,  // OR XOR
+  TokRelOp = 72,    // < > <> <= >=
+  TokIn = 73,
+  TokAt = 74,  // @
+  TokNot = 75,
+  TokObject = 76,
+  TokInherited = 77,
+};
+
+/// Numbers of the source error messages (SourceError).
+enum SourceErrorNumber : int {
+  ErrorNestedFiles = 1,       // "Number of nested files exceeds stack size"
+  ErrorSeekSource = 2,        // "Error seeking into source file"
+  ErrorLineTooLong = 3,       // "Source line length exceeds 127 characters"
+  ErrorUnexpectedEof = 5,     // "Unexpected end of file"
+  ErrorImplementationExpected = 7,
+  ErrorUnknownIdentifier = 8,
+  ErrorInDeclaration = 11,
+};
+
+/// The text of a numbered source error message; empty for unused numbers.
+std::string_view SourceErrorText(int number);
+
+/// One open (or temporarily closed) source file of the include stack.
+struct FileFrame {
+  std::uint32_t SavedLineNumber = 0;  // LineNumber when a file was opened on top
+  std::uint64_t SavedLineStart = 0;   // file offset of the current line
+  std::string Name;                   // host path the file was opened with
+  int SavedLinePos = 0;
+  int SavedTokenColumn = 0;
+  bool SavedInComment = false;
+  bool SavedIsInclude = false;
+  bool IsOpen = false;
+  int Handle = -1;                  // host file descriptor while open
+  std::unique_ptr<std::string> Text;  // in-memory source (OpenSourceText), else null
+};
+
+class Scanner {
+ public:
+  static constexpr int MaxFileDepth = 256;
+  static constexpr int MaxTokenLength = 127;
+  static constexpr int MaxLineLength = 127;
+  static constexpr int KeywordBuckets = 63;
+
+  /// A scanner that writes reports and progress to standard output.
+  Scanner();
+  /// A scanner that writes to console; terminal says whether in-place
+  /// progress redraws are shown there.
+  Scanner(std::ostream& console, bool terminal);
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+  ~Scanner();
+
+  // ---- Tokens ----
+
+  /// Prepares a run: the keyword table for level, the /$ switches and the
+  /// /I directories and /D symbols of the settings, the tab settings.
+  void InitScanner(int level, const RunSettings& settings);
+  /// Closes every file, frees the frames and the keyword table.
+  void DoneScanner();
+  /// Reads the next token into TokenCode, TokenClass, TokenText, TokenColumn;
+  /// may act on a directive, open or close include files, call CommentHook.
+  void NextToken();
+  /// Reports ExpectedError(code) unless TokenCode is code; does not advance.
+  void ExpectToken(int code);
+  /// Registers text as a keyword with code; without memory, SystemError 203.
+  void AddKeyword(std::string_view text, int code);
+
+  // ---- Source files and lines ----
+
+  /// Opens a file (any letter case, either separator) as the current file.
+  void OpenSourceFile(std::string_view name);
+  /// Makes text the current file under name, as if a file held it.
+  void OpenSourceText(std::string_view name, std::string_view text);
+  /// Closes the current file and resumes the one below it, if any.
+  void CloseSourceFile();
+  /// Moves the read position one character on, reading lines and closing
+  /// finished include files as needed.
+  void AdvanceChar() {
+    if (++LinePos > lineLength_) AdvanceLine();
+    CurrentChar = LineBuffer[LinePos - 1];
+    LookaheadChar = LinePos < lineLength_ ? LineBuffer[LinePos] : ' ';
+  }
+  /// Reads the next line of the current file into LineBuffer.
+  void ReadSourceLine();
+  /// Opens a frame's file by name, closing outer files when handles run out.
+  void ReopenFile(FileFrame& frame, const std::string& name);
+  /// A copy of text; without memory, SystemError 203.
+  std::string HeapString(std::string_view text);
+
+  // ---- Progress line ----
+
+  void ClearProgressLine() { progress_.ClearProgressLine(); }
+  void EndProgressLine() { progress_.EndProgressLine(); }
+  void WriteProgress(std::string_view text) { progress_.WriteProgress(text); }
+  void ShowLineCount(std::uint32_t n) { progress_.ShowLineCount(n); }
+  /// The console the scanner writes to, and whether it is a terminal.
+  std::ostream& Console() const { return progress_.Out(); }
+  bool ConsoleIsTerminal() const { return progress_.IsTerminal(); }
+
+  // ---- Error reports: each prints and ends the run with exit code 1 ----
+
+  /// File, line, text; the line; a caret under TokenColumn.
+  [[noreturn]] void ReportSourceError(std::string_view text);
+  /// ReportSourceError with a numbered message.
+  [[noreturn]] void SourceError(int number);
+  /// "\"" + the keyword text of code + "\" expected".
+  [[noreturn]] void ExpectedError(int code);
+  /// ReportSourceError with the text of a DOS or run-time error code.
+  [[noreturn]] void SystemError(int code);
+  /// SystemError(code) unless code is 0.
+  void CheckIO(int code) {
+    if (code != 0) SystemError(code);
+  }
+
+  // ---- Directives and conditional compilation ----
+
+  /// Acts on the directive comment piece in TokenText.
+  void HandleDirective();
+  void DefineSymbol(std::string_view name);
+  void UndefineSymbol(std::string_view name);
+  bool IsSymbolDefined(std::string_view name) const;
+  /// The symbols a unit starts with at level, then the /D symbols.
+  void ResetConditionals(int level);
+  /// A copy of ConditionalSymbols, for RestoreConditionals.
+  NameList SaveConditionals() const { return ConditionalSymbols; }
+  void RestoreConditionals(NameList saved) { ConditionalSymbols = std::move(saved); }
+  /// fullName := name if it exists, else the first directory of list + name
+  /// that exists; false (fullName = name) if none does.
+  bool FindInDirs(const NameList& list, std::string_view name, std::string& fullName) const;
+  /// True when name is an existing file.
+  bool FileExists(std::string_view name) const;
+  /// Floating-point hardware, as CoprocessorProbe says.
+  bool HasCoprocessor() const { return CoprocessorProbe ? CoprocessorProbe() : true; }
+
+  /// Simulates a host that refuses to open more than n files at once
+  /// (0: no limit beyond the host's own).
+  void SetMaxOpenFiles(int n) { maxOpenFiles_ = n; }
+  /// Source files currently open on the host.
+  int OpenFileCount() const { return openFileCount_; }
+
+  // ---- Token state ----
+  std::uint8_t TokenCode = 0;
+  std::uint8_t TokenClass = ClassSpace;
+  std::string TokenText;  // at most MaxTokenLength characters, case as written
+  int TokenColumn = 0;    // read position when the token started
+  bool ScanActive = true;   // false while conditional compilation excludes text
+  bool InComment = false;   // the last comment piece ended at a line end
+  bool CommentIsDirective = false;
+  bool CommentParenStar = false;
+  int LanguageLevel = 0;
+  Dictionary KeywordTable;
+  std::function<void()> CommentHook;  // after each active non-directive comment piece
+
+  // ---- Line and file state ----
+  std::string LineBuffer;  // the current line after tab expansion, with a CR appended
+  int LinePos = 0;         // from 1; 0 right after a file was opened
+  char CurrentChar = 0;
+  char LookaheadChar = 0;
+  std::uint32_t LineNumber = 0;  // lines read from the current file
+  std::string SourceName;        // host path of the current file; empty when none
+  bool IsIncludeFile = false;
+  int FileDepth = 0;
+  std::uint32_t FilesOpened = 0;
+  std::uint32_t LinesRead = 0;
+  bool ShowProgress = false;
+  std::uint32_t NextUpdateTick = 0;
+  bool ReleaseFileNames = true;
+  bool ShowErrorLocation = false;
+  bool ExpandTabs = true;
+  std::int16_t TabSize = 8;  // only the low byte is used
+  std::function<std::uint32_t()> TickCounter;  // BIOS ticks; BiosTickCount unless replaced
+
+  // ---- Conditional compilation and switches ----
+  NameList ConditionalSymbols{1024};
+  NameList IncludeDirs{128};
+  std::vector<std::string> CommandLineSymbols;  // /D symbols as given
+  int IfDepth = 0;    // open conditional sections
+  int SkipDepth = 0;  // IfDepth of the section that began the current skip
+  std::uint32_t CompilerSwitches = 0;  // never reset between units
+  std::function<bool()> CoprocessorProbe;  // HostHasCoprocessor unless replaced
+
+ private:
+  void AdvanceLine();
+  void ShowRedrawCount(std::uint32_t n);
+  void ReadComment();
+  void ReadCommentStart(bool parenStar);
+  void ReadString();
+  void ReadNumber();
+  void ReadSkippedText();
+  void AppendToken(char c) {
+    if (TokenText.size() < MaxTokenLength) TokenText.push_back(c);
+  }
+  void StartSkipping();
+  // File reading: only the top file is read, through one shared buffer.
+  bool AtEndOfFile();
+  bool FillBuffer();
+  void CloseFrameFile(FileFrame& frame);
+  void SeekCurrent(std::uint64_t offset);
+  bool TryOpen(FileFrame& frame, const std::string& name, int& dosError);
+
+  ProgressLine progress_;
+  std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
+  int lineLength_ = 0;                              // LineBuffer.size(), cached
+  std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer
+  std::vector<char> buffer_;     // shared read buffer of the top file
+  std::size_t bufferPos_ = 0;
+  std::size_t bufferLength_ = 0;
+  std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+  bool fileEnded_ = false;          // a Ctrl-Z or the physical end was reached
+  std::string rawLine_;             // a line before tab expansion
+  std::string directiveArg_;
+  int maxOpenFiles_ = 0;
+  int openFileCount_ = 0;
+};
+
+}  // namespace unitdocs
