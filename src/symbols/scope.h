@@ -1,0 +1,47 @@
+#pragma once
+// A scope: the symbols declared in one unit, record or object, in two orders:
+// sorted by name (by index) and in declaration order (the chain from
+// FirstSymbol through NextInScope).
+
+#include <cstdint>
+#include <string_view>
+
+#include "collections/name_pool.h"
+#include "collections/sorted_long_collection.h"
+#include "symbols/symbol.h"
+
+namespace unitdocs {
+
+class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
+ public:
+  /// An empty scope (capacity 8, growth 8, no duplicates) whose names live in
+  /// names.
+  Scope(const NamePool& names, Symbol* ownerSymbol);
+
+  /// Appends symbol to the declaration chain and inserts it by name. A symbol
+  /// whose name the scope holds already is neither chained nor stored.
+  void Insert(Symbol* symbol) override;
+
+  /// The symbol of that name in this scope alone, compared without regard to
+  /// case; none when absent.
+  Symbol* Find(std::string_view name) const;
+
+  int CompareKeys(std::string_view key1, std::string_view key2) const override {
+    return CompareNames(key1, key2);
+  }
+  std::string_view ItemKey(Symbol* item) const override { return names_.NameText(item->NameId); }
+
+  Symbol* OwnerSymbol;              // the symbol whose member scope this is
+  Symbol* FirstSymbol = nullptr;    // declaration order: first ...
+  Symbol* LastSymbol = nullptr;     // ... and last symbol inserted
+
+ private:
+  const NamePool& names_;
+};
+
+/// The symbol of that name in scope; failing that, when the scope belongs to
+/// an object symbol (KindObject) with an ancestor, the ancestor's member.
+/// Ends also when an object is, directly or through others, its own ancestor.
+Symbol* ScopeLookup(const Scope& scope, std::string_view name);
+
+}  // namespace unitdocs

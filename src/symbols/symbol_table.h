@@ -1,0 +1,89 @@
+#pragma once
+// The symbol table of a run: NullSymbol, RootScope, the scope stack, and the
+// declaration and lookup operations the parsers use. Names live in the run's
+// name pool; topic numbers come from the run's topic counter.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collections/name_pool.h"
+#include "symbols/scope.h"
+#include "symbols/symbol.h"
+#include "symbols/topic_counter.h"
+
+namespace unitdocs {
+
+constexpr int DeclareNoError = 0;
+constexpr int DeclareNoMemory = 1;
+constexpr int DeclareDuplicate = 2;
+
+class SymbolTable {
+ public:
+  /// Creates NullSymbol ("Null identifier", KindNamespace) and RootScope
+  /// (owned by NullSymbol, but not its member scope); the stack is empty.
+  SymbolTable(NamePool& names, TopicCounter& topics);
+  ~SymbolTable();
+  SymbolTable(const SymbolTable&) = delete;
+  SymbolTable& operator=(const SymbolTable&) = delete;
+
+  Symbol* NullSymbol() const { return nullSymbol_.get(); }
+  Scope* RootScope() const { return rootScope_.get(); }
+  NamePool& Names() const { return names_; }
+
+  /// A symbol owned by the caller (the driver's "Unit list"), in no scope;
+  /// its Owner is TopScope().
+  std::unique_ptr<Symbol> NewSymbol(std::string_view name, std::uint8_t kind);
+
+  /// Pushes the member scope of symbol, created now if it has none yet;
+  /// RootScope when symbol is none.
+  void PushScope(Symbol* symbol);
+  /// Removes the top of the stack (the scope itself stays with its owner).
+  /// Nothing happens when the stack is empty.
+  void PopScope();
+  /// The scope on top of the stack; none when the stack is empty.
+  Scope* TopScope() const { return stack_.empty() ? nullptr : stack_.back(); }
+  /// The number of scopes on the stack, to pop back to later with PopScopesTo.
+  std::size_t ScopeDepth() const { return stack_.size(); }
+  /// Pops until depth scopes are left.
+  void PopScopesTo(std::size_t depth);
+
+  /// Creates a symbol (an AliasSymbol for KindAlias) in TopScope() unless
+  /// the scope holds that name already. Sets LastDeclared and DeclareError;
+  /// returns the new symbol or none.
+  Symbol* Declare(std::string_view name, std::uint8_t kind);
+  /// Declare for the parsers, plus a topic number from the run's counter
+  /// (none for an alias while MembersShareTopic). A failure calls SymbolError
+  /// with "Symbol error 1" or "Symbol error 2" and ends the run.
+  /// The parser skips the call while declarations are hidden, and makes the
+  /// result its CurrentSymbol.
+  Symbol* DeclareSymbol(std::string_view name, std::uint8_t kind);
+
+  /// The first symbol of that name found from the top of the stack down.
+  Symbol* FindInStack(std::string_view name) const;
+  /// A plain name through FindInStack; a dotted one (Unit.Object.Method)
+  /// through FindMember of each part in turn. None when any part is missing.
+  Symbol* FindSymbol(std::string_view name) const;
+  /// The name of symbol as first declared.
+  const std::string& SymbolName(const Symbol& symbol) const { return names_.NameText(symbol.NameId); }
+
+  Symbol* LastDeclared = nullptr;   // the symbol the last Declare created
+  int DeclareError = DeclareNoError;
+  bool MembersShareTopic = false;   // the help writer's: aliases get no topic of their own
+  /// Reports a failed DeclareSymbol and must not return (the parser sets the
+  /// scanner's source error report here). By default it prints the message
+  /// as a fatal error and ends the run with exit code 1.
+  std::function<void(const std::string& message)> SymbolError;
+
+ private:
+  NamePool& names_;
+  TopicCounter& topics_;
+  std::unique_ptr<Symbol> nullSymbol_;
+  std::unique_ptr<Scope> rootScope_;
+  std::vector<Scope*> stack_;  // bottom first
+};
+
+}  // namespace unitdocs
