@@ -1,6 +1,6 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::puts("UNITDOCS");
-  return 0;
-}
+#include "driver/main_sequence.h"
+
+int main(int argc, char** argv) { return unitdocs::Main(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -1,1 +1,78 @@
-// The source file queue.
+#include "driver/source_queue.h"
+
+#include <new>
+
+#include "platform/host_files.h"
+#include "util/run_end.h"
+#include "util/strings.h"
+
+namespace unitdocs {
+
+namespace {
+constexpr int kCollectionOverflow = 214;
+
+bool StartsWithCurrentDirectory(std::string_view path) {
+  return path.size() >= 2 && path[0] == '.' && (path[1] == '\\' || path[1] == '/');
+}
+}  // namespace
+
+void SourceQueue::ForEachFile(std::string_view spec, const FoundFileAction& action) {
+  // Host paths are not cut to the DOS limits: a long path would otherwise
+  // silently name another file, or none.
+  std::size_t split = spec.size();
+  while (split > 0 && !IsPathDelimiter(spec[split - 1])) --split;
+  std::string directory(spec.substr(0, split));
+  std::string_view pattern = spec.substr(split);
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '/';
+  std::string hostDirectory = ResolveHostPath(directory);
+  for (const std::string& name : FindMatchingFiles(hostDirectory, pattern)) action(hostDirectory, name);
+}
+
+void SourceQueue::QueueFiles(std::string_view spec, bool documented) {
+  ForEachFile(spec, [&](std::string_view directory, std::string_view fileName) {
+    Append(directory, fileName, documented);
+  });
+}
+
+void SourceQueue::Append(std::string_view directory, std::string_view fileName, bool documented) {
+  try {
+    auto entry = std::make_unique<SourceEntry>();
+    std::string path(directory);
+    path.append(fileName);
+    std::string_view shown(path);
+    while (StartsWithCurrentDirectory(shown)) shown.remove_prefix(2);
+    entry->HostPath = shown;
+    entry->FileName = UpperText(shown);
+    entry->Documented = documented;
+    firstByBaseName_.emplace(BaseNamePart(entry->FileName), entries_.size());
+    entries_.push_back(std::move(entry));
+  } catch (const std::bad_alloc&) {
+    RunError(kCollectionOverflow);
+  }
+}
+
+SourceEntry* SourceQueue::FindUnitFile(std::string_view unitName) const {
+  // Host file names may hold the whole unit name where DOS kept 8 characters.
+  std::size_t best = entries_.size();
+  for (std::string_view key : {unitName.substr(0, 8), unitName}) {
+    auto found = firstByBaseName_.find(UpperText(key));
+    if (found != firstByBaseName_.end() && found->second < best) best = found->second;
+  }
+  return best < entries_.size() ? entries_[best].get() : nullptr;
+}
+
+SourceEntry* SourceQueue::NextPending() {
+  while (pendingFrom_ < entries_.size()) {
+    SourceEntry& entry = *entries_[pendingFrom_];
+    if (entry.Documented && !entry.Processed) return &entry;
+    ++pendingFrom_;
+  }
+  return nullptr;
+}
+
+void SourceQueue::ResetProcessed() {
+  for (auto& entry : entries_) entry->Processed = false;
+  pendingFrom_ = 0;
+}
+
+}  // namespace unitdocs

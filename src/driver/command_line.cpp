@@ -1,0 +1,201 @@
+#include "driver/command_line.h"
+
+#include <cstdio>
+
+#include "platform/host_files.h"
+#include "util/errors.h"
+#include "util/run_end.h"
+#include "util/strings.h"
+
+namespace unitdocs {
+
+namespace {
+
+constexpr std::size_t kArgumentLength = 127;
+constexpr std::size_t kOutputNameLength = 79;
+constexpr std::string_view kSourceExtension = "PAS";
+constexpr std::string_view kAllSources = "*.PAS";
+
+void WriteLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// A directory argument stands for its .PAS files.
+std::string DirectorySpec(std::string_view directory) {
+  std::string spec = WithTrailingBackslash(directory);
+  spec.append(kAllSources);
+  return spec;
+}
+
+[[noreturn]] void UnknownArgument(std::string_view arg) {
+  WriteLine("");
+  std::string line = "Unknown command line argument ";
+  line += UpperText(arg);
+  WriteLine(line);
+  ShowUsage();
+}
+
+// The option at args[index]; index ends on the last argument it used.
+void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSettings& settings) {
+  const std::string& arg = args[index];
+  char letter = arg.size() >= 2 ? UpperChar(arg[1]) : '\0';
+  switch (letter) {
+    case '$': {
+      std::string switches = arg;
+      switches[0] = '{';
+      settings.CommandLineSwitches.push_back(std::move(switches));
+      break;
+    }
+    case 'D':
+      settings.CommandLineSymbols.push_back(OptionValue(args, index, "/D symbol"));
+      break;
+    case 'F': {
+      if (arg.size() != 3) UnknownArgument(arg);
+      switch (UpperChar(arg[2])) {
+        case 'B':
+          settings.OutputFormat = FormatTph;
+          settings.OutputExtension = "TPH";
+          break;
+        case 'H':
+          settings.OutputFormat = FormatHdf;
+          settings.OutputExtension = "HDF";
+          break;
+        case 'P':
+          settings.OutputFormat = FormatTxt;
+          settings.OutputExtension = "TXT";
+          break;
+        case 'T':
+          settings.OutputFormat = FormatTex;
+          settings.OutputExtension = "TEX";
+          break;
+        default:
+          UnknownArgument(arg);
+      }
+      break;
+    }
+    case 'I':
+      settings.IncludeDirArgs.push_back(OptionValue(args, index, "Include directory"));
+      break;
+    case 'L':
+      settings.LinkBufferOnDisk = true;
+      break;
+    case 'O': {
+      std::string value = OptionValue(args, index, "Output filename");
+      settings.OutputFileName = UpperText(value).substr(0, kOutputNameLength);
+      settings.OutputHostPath = std::move(value);
+      break;
+    }
+    case 'S':
+      settings.SortSeeAlso = true;
+      break;
+    case 'T': {
+      std::string value = OptionValue(args, index, "Tab size");
+      std::int16_t tabSize = 0;
+      // index is now on the argument that held the value: "/Tx", or "x" after "/T".
+      if (!ParseInteger(value, tabSize)) FatalError("Bad tab size: " + args[index]);
+      settings.TabSize = tabSize;
+      if (tabSize == 0) settings.ExpandTabs = false;
+      break;
+    }
+    case 'U': {
+      std::string value = OptionValue(args, index, "/U directory list");
+      if (value == "-") {
+        settings.UnitSearchList.clear();
+      } else {
+        settings.UnitSearchList += ';';
+        settings.UnitSearchList += value;
+      }
+      break;
+    }
+    default:
+      UnknownArgument(arg);
+  }
+}
+
+void QueueFileArgument(std::string_view arg, SourceQueue& queue) {
+  std::string spec = IsDirectory(arg) ? DirectorySpec(arg) : WithDefaultExtension(arg, kSourceExtension);
+  queue.QueueFiles(spec, true);
+}
+
+}  // namespace
+
+void ShowBanner() {
+  WriteLine("UNITDOCS 1.0 - help files from Turbo Pascal unit interfaces");
+  WriteLine("Reads the interface sections of units and writes .TPH, .HDF, .TXT or .TEX help");
+}
+
+void ShowUsage() {
+  static constexpr std::string_view kUsage[] = {
+      "",
+      "Usage: UNITDOCS [options] filespec [filespec...]",
+      "",
+      "UNITDOCS parses the interface section of Turbo Pascal 4.0 to 7.0",
+      "units to summarize the public methods, procedures, and functions.",
+      "",
+      "Options:",
+      "  /D sym       define symbol for conditional compilation",
+      "  /FB          write Borland .TPH format",
+      "  /FH          write HELPC .HDF format",
+      "  /FP          write LEAFCOMP .TXT format",
+      "  /FT          write TeX .TEX format",
+      "  /I dirs      search list for include files",
+      "  /L           set link buffer to disk",
+      "  /O filename  output filename",
+      "  /S           sort the \"See also\" tables",
+      "  /T nn        set tabs to nn columns (default 8)",
+      "  /U dirs      search list for used units",
+      "  /$A+, etc    compiler switches for conditional compilation",
+  };
+  for (std::string_view line : kUsage) WriteLine(line);
+  std::fflush(stdout);
+  EndRun(0);
+}
+
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& index, std::string_view what) {
+  const std::string& arg = args[index];
+  if (arg.size() > 2) return arg.substr(2);
+  if (index + 1 >= args.size()) FatalError(std::string(what) + " missing");
+  return args[++index];
+}
+
+bool IsHostPathArgument(std::string_view arg) {
+  if (HostFileExists(arg) || HostDirectoryExists(arg)) return true;
+  bool matched = false;
+  SourceQueue::ForEachFile(WithDefaultExtension(arg, kSourceExtension),
+                           [&](std::string_view, std::string_view) { matched = true; });
+  return matched;
+}
+
+void ParseCommandLine(const std::vector<std::string>& rawArgs, RunSettings& settings, SourceQueue& queue) {
+  if (rawArgs.empty()) ShowUsage();
+  std::vector<std::string> args;
+  args.reserve(rawArgs.size());
+  for (const std::string& arg : rawArgs) args.push_back(arg.substr(0, kArgumentLength));
+
+  settings.OutputFileName.clear();
+  settings.OutputHostPath.clear();
+  settings.UnitSearchList = ".";
+  settings.CommandLineSymbols.clear();
+  settings.IncludeDirArgs.clear();
+  settings.CommandLineSwitches.clear();
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    // On this host "/" also starts absolute paths; those that name something are files.
+    bool option = !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && !IsHostPathArgument(arg)));
+    if (option) {
+      ReadOption(args, i, settings);
+    } else {
+      QueueFileArgument(arg, queue);
+    }
+  }
+
+  const CharSet listDelimiters(";");
+  int count = CountWords(settings.UnitSearchList, listDelimiters);
+  for (int n = 1; n <= count; ++n) {
+    queue.QueueFiles(DirectorySpec(WordAt(n, settings.UnitSearchList, listDelimiters)), false);
+  }
+}
+
+}  // namespace unitdocs

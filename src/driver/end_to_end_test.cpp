@@ -1,0 +1,122 @@
+// Runs the real binary in a fresh directory and compares its output bytes
+// and exit code.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "driver/test_files.h"
+
+namespace unitdocs {
+namespace {
+
+struct Result {
+  std::string output;
+  int exitCode = -1;
+};
+
+Result RunUnitdocs(const std::vector<std::string>& args) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<char*> argv;
+    std::string program = UNITDOCS_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  Result result;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+const char kUsage[] =
+    "\n"
+    "Usage: UNITDOCS [options] filespec [filespec...]\n"
+    "\n"
+    "UNITDOCS parses the interface section of Turbo Pascal 4.0 to 7.0\n"
+    "units to summarize the public methods, procedures, and functions.\n"
+    "\n"
+    "Options:\n"
+    "  /D sym       define symbol for conditional compilation\n"
+    "  /FB          write Borland .TPH format\n"
+    "  /FH          write HELPC .HDF format\n"
+    "  /FP          write LEAFCOMP .TXT format\n"
+    "  /FT          write TeX .TEX format\n"
+    "  /I dirs      search list for include files\n"
+    "  /L           set link buffer to disk\n"
+    "  /O filename  output filename\n"
+    "  /S           sort the \"See also\" tables\n"
+    "  /T nn        set tabs to nn columns (default 8)\n"
+    "  /U dirs      search list for used units\n"
+    "  /$A+, etc    compiler switches for conditional compilation\n";
+
+// The two banner lines that start every run.
+std::string Banner() {
+  std::string output = RunUnitdocs({}).output;
+  std::size_t second = output.find('\n');
+  std::size_t end = second == std::string::npos ? second : output.find('\n', second + 1);
+  return end == std::string::npos ? output : output.substr(0, end + 1);
+}
+
+using EndToEnd = TempDirTest;
+
+TEST_F(EndToEnd, NoArgumentsPrintsBannerThenUsage) {
+  Result result = RunUnitdocs({});
+  EXPECT_EQ(result.exitCode, 0);
+  std::string banner = Banner();
+  EXPECT_EQ(banner.rfind("UNITDOCS ", 0), 0u) << banner;
+  EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 2);
+  EXPECT_EQ(result.output, banner + kUsage);
+}
+
+TEST_F(EndToEnd, UnknownArgumentShowsItUpperCasedThenUsage) {
+  for (std::string arg : {"/x", "-fbx", "/F"}) {
+    std::string upper = arg;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Result result = RunUnitdocs({"/FP", arg, "/T"});
+    EXPECT_EQ(result.exitCode, 0) << arg;
+    EXPECT_EQ(result.output, Banner() + "\nUnknown command line argument " + upper + "\n" + kUsage);
+  }
+}
+
+TEST_F(EndToEnd, MissingValuesAndBadTabSizesEndWithExitCode1) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"/D"}, " /D symbol missing\n"},         {{"/FH", "/I"}, " Include directory missing\n"},
+      {{"/O"}, " Output filename missing\n"},   {{"-t"}, " Tab size missing\n"},
+      {{"/U"}, " /U directory list missing\n"}, {{"/T", "x"}, " Bad tab size: x\n"},
+      {{"/Tx"}, " Bad tab size: /Tx\n"},        {{"/T8", "-T", "12a"}, " Bad tab size: 12a\n"},
+  };
+  const std::string banner = Banner();
+  for (const auto& [args, message] : cases) {
+    Result result = RunUnitdocs(args);
+    EXPECT_EQ(result.exitCode, 1) << args.back();
+    EXPECT_EQ(result.output, banner + message);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root_));  // nothing written on failure
+}
+
+TEST_F(EndToEnd, OptionsWithoutFilesDocumentNoUnit) {
+  Result result = RunUnitdocs({"/FP", "/L", "/T", "4", "/U", "-"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, Banner() + kUsage);
+  EXPECT_TRUE(std::filesystem::is_empty(root_));
+}
+
+}  // namespace
+}  // namespace unitdocs
