@@ -122,7 +122,7 @@ void QueueFileArgument(std::string_view arg, SourceQueue& queue) {
 
 void ShowBanner() {
   WriteLine("UNITDOCS 1.0 - help files from Turbo Pascal unit interfaces");
-  WriteLine("Reads the interface sections of units and writes .TPH, .HDF, .TXT or .TEX help");
+  WriteLine("Written by the UNITDOCS authors; documents Turbo Pascal 4.0 to 7.0 units");
 }
 
 void ShowUsage() {
