@@ -1,0 +1,242 @@
+#include "symbols/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "util/run_end.h"
+
+namespace unitdocs {
+namespace {
+
+// A run's table as the driver sets it up: the contents topic takes number 2,
+// the unit list is pushed, and one unit Shapes is declared and pushed.
+class SymbolTableTest : public ::testing::Test {
+ protected:
+  SymbolTableTest() : table(names, topics) {
+    contentsTopic = topics.AllocateTopic();
+    unitList = table.NewSymbol("Unit list", KindNamespace);
+    table.PushScope(unitList.get());
+    shapes = table.DeclareSymbol("Shapes", KindUnit);
+    table.PushScope(shapes);
+  }
+
+  // Declares an object type's name and its members inside its scope.
+  Symbol* DeclareObject(const char* name, std::uint8_t kind, Symbol* ancestor,
+                        std::vector<const char*> members) {
+    Symbol* object = table.DeclareSymbol(name, kind);
+    object->Ancestor = ancestor;
+    table.PushScope(object);
+    for (const char* member : members) table.DeclareSymbol(member, KindRoutine);
+    table.PopScope();
+    return object;
+  }
+
+  std::vector<std::string> Chain(const Scope& scope) const {
+    std::vector<std::string> names;
+    for (Symbol* s = scope.FirstSymbol; s; s = s->NextInScope) names.push_back(table.SymbolName(*s));
+    return names;
+  }
+  std::vector<std::string> Sorted(const Scope& scope) const {
+    std::vector<std::string> names;
+    for (Symbol* s : scope) names.push_back(table.SymbolName(*s));
+    return names;
+  }
+
+  NamePool names{0, 128};
+  TopicCounter topics;
+  SymbolTable table;
+  std::int32_t contentsTopic;
+  std::unique_ptr<Symbol> unitList;
+  Symbol* shapes;
+};
+
+TEST_F(SymbolTableTest, CreatesNullSymbolAndRootScope) {
+  EXPECT_EQ(table.SymbolName(*table.NullSymbol()), "Null identifier");
+  EXPECT_EQ(table.NullSymbol()->Kind, KindNamespace);
+  EXPECT_EQ(table.NullSymbol()->Owner, nullptr);
+  EXPECT_EQ(table.RootScope()->OwnerSymbol, table.NullSymbol());
+  EXPECT_EQ(table.NullSymbol()->Members, nullptr);  // RootScope is a scope of its own
+  table.PushScope(nullptr);
+  EXPECT_EQ(table.TopScope(), table.RootScope());
+  table.PushScope(table.NullSymbol());
+  EXPECT_NE(table.TopScope(), table.RootScope());
+}
+
+TEST_F(SymbolTableTest, TopicsFollowTheContentsTopicInDeclarationOrder) {
+  EXPECT_EQ(contentsTopic, 2);
+  EXPECT_EQ(shapes->Topic, 3);
+  Symbol* first = table.DeclareSymbol("X", KindVar);
+  Symbol* alias = table.DeclareSymbol("Y", KindAlias);
+  EXPECT_EQ(first->Topic, 4);
+  EXPECT_EQ(alias->Topic, 5);
+  table.MembersShareTopic = true;
+  Symbol* shared = table.DeclareSymbol("Z", KindAlias);
+  EXPECT_EQ(shared->Topic, 0);
+  EXPECT_EQ(table.DeclareSymbol("W", KindConst)->Topic, 6);
+  EXPECT_NE(dynamic_cast<AliasSymbol*>(shared), nullptr);
+  EXPECT_EQ(table.LastDeclared, table.FindSymbol("W"));
+}
+
+TEST_F(SymbolTableTest, DeclaredSymbolsBelongToTheTopScope) {
+  Symbol* x = table.DeclareSymbol("X", KindVar);
+  EXPECT_EQ(x->Owner, table.TopScope());
+  EXPECT_EQ(shapes->Owner, unitList->Members.get());
+  EXPECT_EQ(table.TopScope()->OwnerSymbol, shapes);
+}
+
+TEST_F(SymbolTableTest, SecondDeclarationInOneScopeIsSymbolError2) {
+  table.DeclareSymbol("TFoo", KindType);
+  for (const char* again : {"TFoo", "TFOO", "tfoo"}) {
+    std::string reported;
+    table.SymbolError = [&](const std::string& message) {
+      reported = message;
+      EndRun(1);
+    };
+    try {
+      table.DeclareSymbol(again, KindVar);
+      ADD_FAILURE() << again;
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.ExitCode(), 1);
+    }
+    EXPECT_EQ(reported, "Symbol error 2") << again;
+    EXPECT_EQ(table.DeclareError, DeclareDuplicate);
+  }
+}
+
+TEST_F(SymbolTableTest, SymbolErrorByDefaultIsAFatalError) {
+  table.DeclareSymbol("A", KindConst);
+  testing::internal::CaptureStdout();
+  try {
+    table.DeclareSymbol("a", KindConst);
+    ADD_FAILURE();
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.ExitCode(), 1);
+    EXPECT_FALSE(end.IsRuntimeError());
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Symbol error 2"), std::string::npos);
+}
+
+TEST_F(SymbolTableTest, SameNameInTwoScopesAndTheInnerOneWins) {
+  Symbol* outer = table.DeclareSymbol("Draw", KindRoutine);
+  table.PopScope();
+  Symbol* other = table.DeclareSymbol("Other", KindUnit);
+  table.PushScope(other);
+  Symbol* obj = table.DeclareSymbol("TShape", KindObject);
+  table.PushScope(obj);
+  Symbol* inner = table.DeclareSymbol("DRAW", KindRoutine);
+  EXPECT_NE(inner, outer);
+  EXPECT_EQ(table.SymbolName(*inner), "Draw");  // the first spelling of the run
+  EXPECT_EQ(table.FindSymbol("draw"), inner);
+  EXPECT_EQ(table.FindSymbol("Shapes.Draw"), outer);
+  table.PopScope();
+  EXPECT_EQ(table.FindSymbol("Draw"), nullptr);  // Shapes is no longer pushed
+}
+
+TEST_F(SymbolTableTest, LookupsIgnoreCase) {
+  Symbol* tfoo = table.DeclareSymbol("TFoo", KindType);
+  EXPECT_EQ(table.FindSymbol("tfoo"), tfoo);
+  EXPECT_EQ(table.FindSymbol("TFOO"), tfoo);
+  EXPECT_EQ(table.FindSymbol("SHAPES.tFoo"), tfoo);
+  EXPECT_EQ(ScopeLookup(*table.TopScope(), "TFOO"), tfoo);
+}
+
+TEST_F(SymbolTableTest, OnlyObjectKindPassesLookupsToTheAncestor) {
+  Symbol* parent = DeclareObject("TParent", KindType, nullptr, {"Init", "Draw"});
+  Symbol* child = DeclareObject("TChild", KindType, parent, {"Init"});
+  Symbol* draw = parent->FindMember("Draw");
+  ASSERT_NE(draw, nullptr);
+  EXPECT_EQ(table.FindSymbol("TParent.Draw"), draw);
+  EXPECT_EQ(table.FindSymbol("TChild.Draw"), nullptr);
+  EXPECT_EQ(table.FindSymbol("TChild.Init"), child->FindMember("init"));
+  EXPECT_NE(table.FindSymbol("TChild.Init"), table.FindSymbol("TParent.Init"));
+
+  // An object type whose name was not declared before has KindObject.
+  Symbol* hiddenChild = DeclareObject("THidden", KindObject, parent, {});
+  EXPECT_EQ(hiddenChild->FindMember("Draw"), draw);
+  EXPECT_EQ(table.FindSymbol("Shapes.THidden.Draw"), draw);
+}
+
+TEST_F(SymbolTableTest, QualifiedNamesWithAMissingPartFindNothing) {
+  DeclareObject("TParent", KindType, nullptr, {"Draw"});
+  table.DeclareSymbol("Count", KindVar);  // no member scope
+  for (const char* name : {"Nope.Draw", "TParent.Nope", "TParent.Draw.X", "Count.X", "Nope.TParent.Draw",
+                           "Shapes.Nope.Draw", "TParent.", ".Draw"}) {
+    EXPECT_EQ(table.FindSymbol(name), nullptr) << name;
+  }
+  EXPECT_NE(table.FindSymbol("Shapes.TParent.Draw"), nullptr);
+}
+
+TEST_F(SymbolTableTest, AnAliasForwardsToItsTarget) {
+  Symbol* rec = table.DeclareSymbol("R", KindVar);
+  table.PushScope(rec);
+  Symbol* field = table.DeclareSymbol("F", KindVar);
+  table.PopScope();
+  auto* alias = static_cast<AliasSymbol*>(table.DeclareSymbol("S", KindAlias));
+  EXPECT_EQ(alias->Kind, KindAlias);
+  EXPECT_EQ(alias->FindMember("F"), nullptr);  // no target yet
+  alias->Target = rec;
+  EXPECT_EQ(table.FindSymbol("S.F"), field);
+}
+
+TEST_F(SymbolTableTest, DeclarationChainKeepsSourceOrder) {
+  for (const char* name : {"Zeta", "alpha", "Mid", "Beta"}) table.DeclareSymbol(name, KindConst);
+  const Scope& scope = *table.TopScope();
+  EXPECT_EQ(Chain(scope), (std::vector<std::string>{"Zeta", "alpha", "Mid", "Beta"}));
+  EXPECT_EQ(Sorted(scope), (std::vector<std::string>{"alpha", "Beta", "Mid", "Zeta"}));
+  EXPECT_EQ(scope.LastSymbol, table.FindSymbol("Beta"));
+}
+
+TEST_F(SymbolTableTest, PushingASymbolAgainReusesItsScope) {
+  Symbol* obj = DeclareObject("TObj", KindType, nullptr, {"Run"});
+  Scope* members = obj->Members.get();
+  std::size_t depth = table.ScopeDepth();
+  table.PushScope(obj);
+  EXPECT_EQ(table.TopScope(), members);
+  EXPECT_EQ(table.FindSymbol("Run"), obj->FindMember("Run"));
+  table.PushScope(obj);
+  table.PopScopesTo(depth);
+  EXPECT_EQ(table.TopScope()->OwnerSymbol, shapes);
+  table.PopScopesTo(0);
+  EXPECT_EQ(table.TopScope(), nullptr);
+  table.PopScope();  // on an empty stack: nothing
+  EXPECT_EQ(table.FindSymbol("Shapes"), nullptr);
+}
+
+TEST_F(SymbolTableTest, AncestorCyclesEnd) {
+  Symbol* a = DeclareObject("TA", KindObject, nullptr, {"OnlyA"});
+  Symbol* b = DeclareObject("TB", KindObject, a, {"OnlyB"});
+  Symbol* self = DeclareObject("TSelf", KindObject, nullptr, {});
+  Symbol* tail = DeclareObject("TTail", KindObject, b, {});
+  a->Ancestor = b;  // TA -> TB -> TA
+  self->Ancestor = self;
+  EXPECT_EQ(a->FindMember("Missing"), nullptr);
+  EXPECT_EQ(self->FindMember("Missing"), nullptr);
+  EXPECT_EQ(tail->FindMember("Missing"), nullptr);
+  EXPECT_EQ(table.FindSymbol("TTail.OnlyA"), a->FindMember("OnlyA"));
+  EXPECT_EQ(table.FindSymbol("TA.OnlyB"), b->FindMember("OnlyB"));
+
+  // Aliases that stand for each other end as well.
+  auto* x = static_cast<AliasSymbol*>(table.DeclareSymbol("X", KindAlias));
+  auto* y = static_cast<AliasSymbol*>(table.DeclareSymbol("Y", KindAlias));
+  x->Target = y;
+  y->Target = x;
+  EXPECT_EQ(table.FindSymbol("X.Anything"), nullptr);
+  Symbol* viaAlias = DeclareObject("TViaAlias", KindObject, x, {});
+  EXPECT_EQ(viaAlias->FindMember("Anything"), nullptr);
+}
+
+TEST_F(SymbolTableTest, ManySymbolsStayFindable) {
+  const int n = 5000;
+  for (int i = 0; i < n; ++i) table.DeclareSymbol("Name" + std::to_string(i), KindConst);
+  for (int i = 0; i < n; i += 97) {
+    Symbol* s = table.FindSymbol("NAME" + std::to_string(i));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Topic, 4 + i);
+  }
+  EXPECT_EQ(table.TopScope()->Count(), n);
+}
+
+}  // namespace
+}  // namespace unitdocs
