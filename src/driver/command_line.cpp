@@ -23,9 +23,9 @@ void WriteLine(std::string_view text) {
 
 // A directory argument stands for its .PAS files.
 std::string DirectorySpec(std::string_view directory) {
-  std::string spec = WithTrailingBackslash(directory);
-  spec.append(kAllSources);
-  return spec;
+  std::string fileSpec = WithTrailingBackslash(directory);
+  fileSpec.append(kAllSources);
+  return fileSpec;
 }
 
 [[noreturn]] void UnknownArgument(std::string_view arg) {
@@ -114,8 +114,8 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
 }
 
 void QueueFileArgument(std::string_view arg, SourceQueue& queue) {
-  std::string spec = IsDirectory(arg) ? DirectorySpec(arg) : WithDefaultExtension(arg, kSourceExtension);
-  queue.QueueFiles(spec, true);
+  std::string fileSpec = IsDirectory(arg) ? DirectorySpec(arg) : WithDefaultExtension(arg, kSourceExtension);
+  queue.QueueFiles(fileSpec, true);
 }
 
 }  // namespace

@@ -16,20 +16,20 @@ bool StartsWithCurrentDirectory(std::string_view path) {
 }
 }  // namespace
 
-void SourceQueue::ForEachFile(std::string_view spec, const FoundFileAction& action) {
+void SourceQueue::ForEachFile(std::string_view fileSpec, const FoundFileAction& action) {
   // Host paths are not cut to the DOS limits: a long path would otherwise
   // silently name another file, or none.
-  std::size_t split = spec.size();
-  while (split > 0 && !IsPathDelimiter(spec[split - 1])) --split;
-  std::string directory(spec.substr(0, split));
-  std::string_view pattern = spec.substr(split);
+  std::size_t split = fileSpec.size();
+  while (split > 0 && !IsPathDelimiter(fileSpec[split - 1])) --split;
+  std::string directory(fileSpec.substr(0, split));
+  std::string_view pattern = fileSpec.substr(split);
   if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '/';
   std::string hostDirectory = ResolveHostPath(directory);
   for (const std::string& name : FindMatchingFiles(hostDirectory, pattern)) action(hostDirectory, name);
 }
 
-void SourceQueue::QueueFiles(std::string_view spec, bool documented) {
-  ForEachFile(spec, [&](std::string_view directory, std::string_view fileName) {
+void SourceQueue::QueueFiles(std::string_view fileSpec, bool documented) {
+  ForEachFile(fileSpec, [&](std::string_view directory, std::string_view fileName) {
     Append(directory, fileName, documented);
   });
 }

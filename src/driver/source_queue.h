@@ -33,14 +33,14 @@ class SourceQueue {
   SourceQueue(const SourceQueue&) = delete;
   SourceQueue& operator=(const SourceQueue&) = delete;
 
-  /// Appends an entry for every normal file matching spec (wildcards allowed),
-  /// in the order the directory search returns them; a spec that matches
+  /// Appends an entry for every normal file matching fileSpec (wildcards allowed),
+  /// in the order the directory search returns them; a fileSpec that matches
   /// nothing adds nothing. Duplicates are kept.
-  void QueueFiles(std::string_view spec, bool documented);
+  void QueueFiles(std::string_view fileSpec, bool documented);
 
-  /// Calls action(directory, file) for every normal file matching spec, sorted
+  /// Calls action(directory, file) for every normal file matching fileSpec, sorted
   /// by upper-cased name.
-  static void ForEachFile(std::string_view spec, const FoundFileAction& action);
+  static void ForEachFile(std::string_view fileSpec, const FoundFileAction& action);
 
   /// The first entry whose base name is the unit name, or its first 8
   /// characters, compared upper-cased; null when there is none.
