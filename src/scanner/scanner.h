@@ -288,11 +288,12 @@ class Scanner {
 
  private:
   void AdvanceLine();
+  void OpenFrame(std::string name, std::unique_ptr<std::string> text);
   void ShowRedrawCount(std::uint32_t n);
   void ReadComment();
   void ReadCommentStart(bool parenStar);
   void ReadString();
-  void ReadNumber();
+  int ReadNumber();  // returns how many characters the number has
   void ReadSkippedText();
   void AppendToken(char c) {
     if (TokenText.size() < MaxTokenLength) TokenText.push_back(c);
@@ -301,7 +302,7 @@ class Scanner {
   // File reading: only the top file is read, through one shared buffer.
   bool AtEndOfFile();
   bool FillBuffer();
-  void CloseFrameFile(FileFrame& frame);
+  void CloseFrameFile(FileFrame& frame, bool checkResult);
   void SeekCurrent(std::uint64_t offset);
   bool TryOpen(FileFrame& frame, const std::string& name, int& dosError);
 

@@ -1,0 +1,368 @@
+#include "scanner/scanner.h"
+
+#include <iostream>
+
+#include "platform/host_env.h"
+#include "util/settings.h"
+#include "util/strings.h"
+
+namespace unitdocs {
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+
+inline bool IsWordStart(char c) {
+  char u = UpperChar(c);
+  return (u >= 'A' && u <= 'Z') || u == '_';
+}
+
+inline bool IsWordChar(char c) {
+  char u = UpperChar(c);
+  return (u >= 'A' && u <= 'Z') || u == '_' || (u >= '0' && u <= '9');
+}
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+Scanner::Scanner() : Scanner(std::cout, StdoutIsTerminal()) {}
+
+Scanner::Scanner(std::ostream& console, bool terminal)
+    : TickCounter(BiosTickCount), CoprocessorProbe(HostHasCoprocessor), progress_(console, terminal) {
+  TokenText.reserve(MaxTokenLength + 1);
+  LineBuffer.reserve(260);
+  rawLine_.reserve(260);
+  directiveArg_.reserve(260);
+  buffer_.resize(kReadBufferSize);
+  frames_.resize(MaxFileDepth);
+}
+
+Scanner::~Scanner() {
+  for (auto& frame : frames_)
+    if (frame && frame->IsOpen && frame->Handle >= 0) CloseFrameFile(*frame, false);
+}
+
+void Scanner::InitScanner(int level, const RunSettings& settings) {
+  LanguageLevel = level;
+  for (auto& frame : frames_)
+    if (frame && frame->IsOpen) CloseFrameFile(*frame, false);
+  FileDepth = 0;
+  InComment = false;
+  ShowErrorLocation = false;
+  if (!TickCounter) TickCounter = BiosTickCount;
+  ExpandTabs = settings.ExpandTabs;
+  TabSize = settings.TabSize;
+  CommandLineSymbols = settings.CommandLineSymbols;
+
+  DictCheck(DictCreate(KeywordTable, KeywordBuckets, false, 1), Console());
+  // The order of registration decides which text an expected-token message
+  // shows for a code that several texts share.
+  static constexpr struct {
+    const char* Text;
+    std::uint8_t Code;
+  } kKeywords[] = {
+      {"PROGRAM", TokProgram},     {"UNIT", TokUnit},
+      {"PROCEDURE", TokProcedure}, {"FUNCTION", TokFunction},
+      {"VAR", TokVar},             {"TYPE", TokType},
+      {"LABEL", TokLabel},         {"CONST", TokConst},
+      {"EXTERNAL", TokExternal},   {"FORWARD", TokForward},
+      {"INLINE", TokInline},       {"INTERRUPT", TokInterrupt},
+      {"INTERFACE", TokInterface}, {"IMPLEMENTATION", TokImplementation},
+      {"USES", TokUses},           {"BEGIN", TokBegin},
+      {"END", TokEnd},             {"CASE", TokCase},
+      {"OF", TokOf},               {"ABSOLUTE", TokAbsolute},
+      {"PACKED", TokPacked},       {"WITH", TokWith},
+      {"RECORD", TokRecord},       {"STRING", TokString},
+      {"FILE", TokFile},           {"ARRAY", TokArray},
+      {"SET", TokSet},             {"NIL", TokNil},
+      {"DO", TokDo},               {"DOWNTO", TokDownTo},
+      {"TO", TokDownTo},           {"ELSE", TokElse},
+      {"FOR", TokFor},             {"GOTO", TokGoto},
+      {"IF", TokIf},               {"REPEAT", TokRepeat},
+      {"THEN", TokThen},           {"UNTIL", TokUntil},
+      {"WHILE", TokWhile},         {"(", TokLeftParen},
+      {")", TokRightParen},        {"(.", TokLeftBracket},
+      {".)", TokRightBracket},     {"[", TokLeftBracket},
+      {"]", TokRightBracket},      {",", TokComma},
+      {":", TokColon},             {";", TokSemicolon},
+      {"=", TokEqual},             {"^", TokCaret},
+      {".", TokPeriod},            {":=", TokAssign},
+      {"..", TokRange},            {"+", TokAddOp},
+      {"-", TokAddOp},             {"<", TokRelOp},
+      {">", TokRelOp},             {"<>", TokRelOp},
+      {"<=", TokRelOp},            {">=", TokRelOp},
+      {"IN", TokIn},               {"*", TokMulOp},
+      {"/", TokMulOp},             {"AND", TokMulWord},
+      {"DIV", TokMulWord},         {"MOD", TokMulWord},
+      {"SHL", TokMulWord},         {"SHR", TokMulWord},
+      {"OR", TokAddWord},          {"XOR", TokAddWord},
+      {"@", TokAt},                {"NOT", TokNot},
+  };
+  for (const auto& k : kKeywords) AddKeyword(k.Text, k.Code);
+  if (level >= Level55) {
+    AddKeyword("OBJECT", TokObject);
+    AddKeyword("CONSTRUCTOR", TokConstructor);
+    AddKeyword("DESTRUCTOR", TokDestructor);
+    AddKeyword("VIRTUAL", TokVirtual);
+  }
+  if (level >= Level60) {
+    AddKeyword("ASSEMBLER", TokAssembler);
+    AddKeyword("FAR", TokFar);
+    AddKeyword("NEAR", TokNear);
+    AddKeyword("ASM", TokAsm);
+    AddKeyword("PRIVATE", TokPrivate);
+  }
+  if (IsWindowsLevel(level) || level == LevelDpmi70) {
+    AddKeyword("LIBRARY", TokLibrary);
+    AddKeyword("EXPORTS", TokExports);
+    AddKeyword("NAME", TokName);
+    AddKeyword("INDEX", TokIndex);
+    AddKeyword("EXPORT", TokExport);
+    AddKeyword("RESIDENT", TokResident);
+  }
+  if (IsVersion70Level(level)) {
+    AddKeyword("INHERITED", TokInherited);
+    AddKeyword("PUBLIC", TokPublic);
+  }
+
+  for (const std::string& text : settings.CommandLineSwitches) ApplySwitches(CompilerSwitches, level, text);
+  for (const std::string& dirs : settings.IncludeDirArgs) IncludeDirs.AddNameList(dirs);
+}
+
+void Scanner::DoneScanner() {
+  for (auto& frame : frames_) {
+    if (frame && frame->IsOpen) CloseFrameFile(*frame, false);
+    frame.reset();
+  }
+  FileDepth = 0;
+  SourceName.clear();
+  DictFree(KeywordTable);
+}
+
+void Scanner::AddKeyword(std::string_view text, int code) {
+  if (DictAdd(KeywordTable, text, static_cast<std::uint32_t>(code)) != DictDone) SystemError(203);
+}
+
+void Scanner::ExpectToken(int code) {
+  if (TokenCode != code) ExpectedError(code);
+}
+
+void Scanner::NextToken() {
+  TokenColumn = LinePos;
+  AdvanceChar();
+  TokenText.clear();
+  if (InComment) {
+    CommentIsDirective = false;
+    ReadComment();
+  } else if (ScanActive) {
+    const char c = CurrentChar;
+    const char next = LookaheadChar;
+    if (c == '\r') {
+      TokenText.assign("\r\n");
+      TokenClass = ClassSpace;
+    } else if (IsBlankOrControl(c)) {
+      TokenClass = ClassSpace;
+      AppendToken(c);
+      while (IsBlankOrControl(LookaheadChar) && LookaheadChar != '\r') {
+        AdvanceChar();
+        AppendToken(CurrentChar);
+      }
+    } else if (c == '(' && next == '*') {
+      ReadCommentStart(true);
+    } else if ((c == ':' && next == '=') || (c == '<' && (next == '>' || next == '=')) ||
+               (c == '>' && next == '=') || (c == '.' && (next == '.' || next == ')')) ||
+               (c == '(' && next == '.')) {
+      TokenClass = ClassWord;
+      AppendToken(c);
+      AppendToken(next);
+      AdvanceChar();
+    } else if (IsWordStart(c)) {
+      TokenClass = ClassWord;
+      AppendToken(c);
+      while (IsWordChar(LookaheadChar)) {
+        AdvanceChar();
+        AppendToken(CurrentChar);
+      }
+    } else if (c == '{') {
+      ReadCommentStart(false);
+    } else if (c == '\'' || c == '#') {
+      ReadString();
+    } else if (c == '$' || IsDigit(c)) {
+      ReadNumber();
+    } else {
+      TokenClass = ClassWord;
+      AppendToken(c);
+    }
+  } else {
+    ReadSkippedText();
+  }
+
+  std::uint32_t value = 0;
+  if (ScanActive && TokenClass == ClassWord)
+    TokenCode = DictLookup(KeywordTable, TokenText, value) ? static_cast<std::uint8_t>(value)
+                                                           : static_cast<std::uint8_t>(TokIdentifier);
+  else
+    TokenCode = TokNone;
+}
+
+int Scanner::ReadNumber() {
+  TokenClass = ClassLiteral;
+  const bool hex = CurrentChar == '$';
+  int count = 1;
+  AppendToken(CurrentChar);
+  for (;;) {
+    const char next = UpperChar(LookaheadChar);
+    bool goesOn;
+    if (IsDigit(next) || next == 'E') {
+      goesOn = true;
+    } else if (next == 'A' || next == 'B' || next == 'C' || next == 'D' || next == 'F') {
+      goesOn = hex;
+    } else if (next == '.') {
+      if (hex) {
+        goesOn = false;
+      } else {
+        // The character after the point: "1..5" is a range, "1.)" a bracket.
+        char afterPoint = LinePos + 1 < lineLength_ ? LineBuffer[LinePos + 1] : ' ';
+        goesOn = afterPoint != '.' && afterPoint != ')';
+      }
+    } else if (next == '+' || next == '-') {
+      goesOn = !hex && UpperChar(CurrentChar) == 'E';
+    } else {
+      goesOn = false;
+    }
+    if (!goesOn) return count;
+    AdvanceChar();
+    AppendToken(CurrentChar);
+    ++count;
+  }
+}
+
+void Scanner::ReadString() {
+  TokenClass = ClassLiteral;
+  bool inQuote = false;
+  if (CurrentChar == '\'') {
+    AppendToken('\'');
+    AdvanceChar();
+    inQuote = true;
+  }
+  for (;;) {
+    const char c = CurrentChar;
+    if (inQuote) {
+      if (c == '\'') {
+        if (LookaheadChar == '\'') {
+          AppendToken('\'');
+          AppendToken('\'');
+          AdvanceChar();
+          AdvanceChar();
+        } else if (LookaheadChar == '^' || LookaheadChar == '#') {
+          AppendToken('\'');
+          AdvanceChar();
+          inQuote = false;
+        } else {
+          AppendToken('\'');
+          return;
+        }
+      } else {
+        // A CR too: an unterminated quote goes on on the next line.
+        AppendToken(c);
+        AdvanceChar();
+      }
+      continue;
+    }
+    if (c == '\'') {
+      AppendToken(c);
+      AdvanceChar();
+      inQuote = true;
+      continue;
+    }
+    if (c == '^') {
+      AppendToken(c);
+      AdvanceChar();
+    } else if (c == '#') {
+      AppendToken(c);
+      AdvanceChar();
+      // The number's last character is appended by the tail below.
+      std::size_t before = TokenText.size();
+      int count = ReadNumber();
+      TokenClass = ClassLiteral;
+      if (before + static_cast<std::size_t>(count) <= MaxTokenLength) TokenText.pop_back();
+    } else {
+      // A double quote after an element ends the string and belongs to no token.
+      return;
+    }
+    const char next = LookaheadChar;
+    const bool ending = next != '\'' && next != '"' && next != '^' && next != '#';
+    AppendToken(CurrentChar);
+    if (ending) return;
+    AdvanceChar();
+  }
+}
+
+void Scanner::ReadCommentStart(bool parenStar) {
+  InComment = true;
+  CommentIsDirective = false;
+  CommentParenStar = parenStar;
+  AppendToken(CurrentChar);
+  if (parenStar) {
+    AdvanceChar();
+    AppendToken('*');
+  }
+  AdvanceChar();
+  if (CurrentChar == '$') CommentIsDirective = true;
+  ReadComment();
+}
+
+void Scanner::ReadComment() {
+  TokenClass = CommentIsDirective ? ClassDirective : ClassComment;
+  for (;;) {
+    char c = CurrentChar;
+    bool done = false;
+    if (c == '\r') {
+      done = true;
+      AppendToken('\r');
+      c = '\n';
+      // In an excluded section a comment does not carry over to the next line.
+      if (!ScanActive) InComment = false;
+    } else if (!CommentParenStar && c == '}') {
+      done = true;
+      InComment = false;
+    } else if (CommentParenStar && c == '*' && LookaheadChar == ')') {
+      done = true;
+      InComment = false;
+      AppendToken('*');
+      AdvanceChar();
+      c = CurrentChar;
+    }
+    AppendToken(c);
+    if (done) break;
+    AdvanceChar();
+  }
+  if (CommentIsDirective)
+    HandleDirective();
+  else if (ScanActive && CommentHook)
+    CommentHook();
+}
+
+void Scanner::ReadSkippedText() {
+  const char c = CurrentChar;
+  if (c == '(' && LookaheadChar == '*') {
+    ReadCommentStart(true);
+  } else if (c == '{') {
+    ReadCommentStart(false);
+  } else if (c == '\r') {
+    TokenText.assign("\r\n");
+    TokenClass = ClassSpace;
+  } else {
+    TokenClass = ClassComment;
+    AppendToken(c);
+    while (LookaheadChar != '\r' && LookaheadChar != '(' && LookaheadChar != '{') {
+      AdvanceChar();
+      AppendToken(CurrentChar);
+    }
+  }
+}
+
+}  // namespace unitdocs

@@ -1,0 +1,305 @@
+// The include stack and the line reader of the scanner.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/host_files.h"
+#include "scanner/scanner.h"
+#include "util/strings.h"
+
+namespace unitdocs {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kMaxRawLine = 255;  // the rest of a longer line is skipped
+
+// DOS error codes for the host's open and close failures.
+int DosErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EBADF: return 6;
+    default: return 5;  // access denied
+  }
+}
+
+constexpr int kDiskReadError = 100;
+
+}  // namespace
+
+void Scanner::OpenSourceFile(std::string_view name) {
+  // Names shown in reports and on the progress line are the host paths opened.
+  OpenFrame(ResolveHostPath(name), nullptr);
+}
+
+void Scanner::OpenSourceText(std::string_view name, std::string_view text) {
+  OpenFrame(std::string(name), std::make_unique<std::string>(text));
+}
+
+void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text) {
+  if (FileDepth > 0) {
+    FileFrame& outer = *frames_[FileDepth - 1];
+    outer.SavedLineNumber = LineNumber;
+    outer.SavedLineStart = lineStart_;
+    outer.SavedLinePos = LinePos;
+    outer.SavedTokenColumn = TokenColumn;
+    outer.SavedInComment = InComment;
+    outer.SavedIsInclude = IsIncludeFile;
+  }
+  ++FilesOpened;
+  ++FileDepth;
+  if (FileDepth > MaxFileDepth) SourceError(ErrorNestedFiles);
+  auto& slot = frames_[FileDepth - 1];
+  if (!slot) {
+    slot.reset(new (std::nothrow) FileFrame);
+    if (!slot) SystemError(203);
+  }
+  slot->Text = std::move(text);
+  ReopenFile(*slot, name);
+  bufferOffset_ = 0;
+  bufferPos_ = 0;
+  bufferLength_ = 0;
+  fileEnded_ = false;
+  lineStart_ = 0;
+  SourceName = name;
+  slot->Name = std::move(name);
+  IsIncludeFile = false;
+  LineNumber = 0;
+  LinePos = 0;
+  TokenColumn = 1;
+  LineBuffer.clear();
+  lineLength_ = 0;
+  NextUpdateTick = 0;
+  if (ShowProgress) {
+    ClearProgressLine();
+    WriteProgress(SourceName);
+    ShowRedrawCount(1);
+  }
+}
+
+bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError) {
+  if (maxOpenFiles_ > 0 && openFileCount_ >= maxOpenFiles_) {
+    dosError = 4;
+    return false;
+  }
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    dosError = DosErrorOf(errno);
+    return false;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    dosError = 5;
+    return false;
+  }
+  frame.Handle = fd;
+  ++openFileCount_;
+  return true;
+}
+
+void Scanner::ReopenFile(FileFrame& frame, const std::string& name) {
+  if (frame.Text) {
+    frame.IsOpen = true;
+    return;
+  }
+  for (;;) {
+    int dosError = 0;
+    if (TryOpen(frame, name, dosError)) break;
+    if (dosError != 4) SystemError(dosError);
+    // Out of handles: close the outer files; they are reopened by name when
+    // reading returns to them.
+    bool closedAny = false;
+    for (int depth = 1; depth < FileDepth; ++depth) {
+      FileFrame* outer = frames_[depth - 1].get();
+      if (outer && outer->IsOpen && !outer->Text) {
+        CloseFrameFile(*outer, true);
+        closedAny = true;
+      }
+    }
+    if (!closedAny) SystemError(4);
+  }
+  frame.IsOpen = true;
+}
+
+void Scanner::CloseFrameFile(FileFrame& frame, bool checkResult) {
+  frame.IsOpen = false;
+  if (frame.Handle < 0) return;
+  int result = ::close(frame.Handle);
+  int error = errno;
+  frame.Handle = -1;
+  --openFileCount_;
+  if (checkResult && result != 0 && error != EINTR) CheckIO(DosErrorOf(error));
+}
+
+void Scanner::CloseSourceFile() {
+  if (FileDepth == 0) return;
+  if (ShowProgress) {
+    ShowLineCount(LineNumber);
+    EndProgressLine();
+  }
+  LinesRead += LineNumber;
+  FileFrame& frame = *frames_[FileDepth - 1];
+  CloseFrameFile(frame, true);
+  frame.Text.reset();
+  if (ReleaseFileNames) std::string().swap(frame.Name);
+  --FileDepth;
+  if (FileDepth == 0) {
+    SourceName.clear();
+    LineBuffer.clear();
+    lineLength_ = 0;
+    LinePos = 0;
+    return;
+  }
+  FileFrame& top = *frames_[FileDepth - 1];
+  if (!top.IsOpen) ReopenFile(top, top.Name);
+  SeekCurrent(top.SavedLineStart);
+  LineNumber = top.SavedLineNumber;
+  SourceName = top.Name;
+  // The line that held the include directive is read again.
+  ReadSourceLine();
+  LinePos = top.SavedLinePos;
+  TokenColumn = top.SavedTokenColumn;
+  InComment = top.SavedInComment;
+  IsIncludeFile = top.SavedIsInclude;
+  if (ShowProgress) {
+    WriteProgress(SourceName);
+    ShowRedrawCount(LineNumber);
+  }
+}
+
+void Scanner::SeekCurrent(std::uint64_t offset) {
+  FileFrame& frame = *frames_[FileDepth - 1];
+  if (frame.Text) {
+    if (offset > frame.Text->size()) SourceError(ErrorSeekSource);
+  } else if (::lseek(frame.Handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    SourceError(ErrorSeekSource);
+  }
+  bufferOffset_ = offset;
+  bufferPos_ = 0;
+  bufferLength_ = 0;
+  fileEnded_ = false;
+}
+
+bool Scanner::FillBuffer() {
+  bufferOffset_ += bufferLength_;
+  bufferPos_ = 0;
+  bufferLength_ = 0;
+  if (FileDepth == 0) return false;
+  FileFrame& frame = *frames_[FileDepth - 1];
+  if (frame.Text) {
+    if (bufferOffset_ < frame.Text->size()) {
+      bufferLength_ = std::min<std::size_t>(buffer_.size(), frame.Text->size() - bufferOffset_);
+      std::memcpy(buffer_.data(), frame.Text->data() + bufferOffset_, bufferLength_);
+    }
+    return bufferLength_ > 0;
+  }
+  ssize_t n;
+  do {
+    n = ::read(frame.Handle, buffer_.data(), buffer_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) CheckIO(kDiskReadError);
+  bufferLength_ = static_cast<std::size_t>(n);
+  return n > 0;
+}
+
+bool Scanner::AtEndOfFile() {
+  if (FileDepth == 0 || fileEnded_) return true;
+  if (bufferPos_ == bufferLength_ && !FillBuffer()) {
+    fileEnded_ = true;
+    return true;
+  }
+  if (buffer_[bufferPos_] == kCtrlZ) {
+    fileEnded_ = true;
+    return true;
+  }
+  return false;
+}
+
+void Scanner::ReadSourceLine() {
+  lineStart_ = bufferOffset_ + bufferPos_;
+  LineBuffer.clear();
+  // A line ends at LF, CR LF or a lone CR; a Ctrl-Z ends the file.
+  for (;;) {
+    if (bufferPos_ == bufferLength_ && !FillBuffer()) break;
+    const char* start = buffer_.data() + bufferPos_;
+    const char* end = buffer_.data() + bufferLength_;
+    const char* p = start;
+    while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+    std::size_t room = kMaxRawLine - LineBuffer.size();
+    LineBuffer.append(start, std::min<std::size_t>(static_cast<std::size_t>(p - start), room));
+    bufferPos_ += static_cast<std::size_t>(p - start);
+    if (p == end) continue;
+    if (*p == kCtrlZ) break;
+    ++bufferPos_;
+    if (*p == '\r') {
+      if (bufferPos_ == bufferLength_) FillBuffer();
+      if (bufferPos_ < bufferLength_ && buffer_[bufferPos_] == '\n') ++bufferPos_;
+    }
+    break;
+  }
+  const int tabSize = static_cast<std::uint8_t>(TabSize);
+  if (ExpandTabs && tabSize != 0 && LineBuffer.find('\t') != std::string::npos) {
+    DetabLineInto(LineBuffer, tabSize, rawLine_);
+    LineBuffer.swap(rawLine_);
+  }
+  if (LineBuffer.size() > MaxLineLength) {
+    lineLength_ = 0;
+    LinePos = 0;
+    TokenColumn = static_cast<int>(LineBuffer.size());
+    SourceError(ErrorLineTooLong);
+  }
+  LineBuffer.push_back('\r');
+  lineLength_ = static_cast<int>(LineBuffer.size());
+  LinePos = 1;
+  TokenColumn = 1;
+}
+
+void Scanner::AdvanceLine() {
+  while (LinePos > lineLength_) {
+    ++LineNumber;
+    std::uint32_t tick = TickCounter ? TickCounter() : 0;
+    if (tick >= NextUpdateTick) {
+      if (ShowProgress) ShowRedrawCount(LineNumber);
+      NextUpdateTick = tick + 5;
+    }
+    if (AtEndOfFile()) {
+      if (IsIncludeFile && FileDepth > 1) {
+        CloseSourceFile();
+        ++LinePos;
+      } else {
+        SourceError(ErrorUnexpectedEof);
+      }
+    } else {
+      ReadSourceLine();
+    }
+  }
+}
+
+void Scanner::ShowRedrawCount(std::uint32_t n) {
+  // Logs get the name and the final count only.
+  if (ConsoleIsTerminal()) ShowLineCount(n);
+}
+
+std::string Scanner::HeapString(std::string_view text) {
+  try {
+    return std::string(text);
+  } catch (const std::bad_alloc&) {
+    SystemError(203);
+  }
+}
+
+}  // namespace unitdocs
