@@ -1,0 +1,81 @@
+#pragma once
+// A stand-in for an XMS driver (extended memory), backed by host memory.
+//
+// The functions used by the temporary streams are those of the driver's
+// entry point: 08h query free memory, 09h allocate, 0Ah free, 0Bh move and
+// 0Fh reallocate. Each returns what the driver leaves in AX and reports its
+// error code in BL, as the real driver does. Sizes are in KB. One object per
+// run (or per test), passed to whatever uses extended memory.
+
+#include <cstdint>
+#include <vector>
+
+namespace unitdocs {
+
+// Error codes of the driver (BL).
+constexpr std::uint8_t XmsNotImplemented = 0x80;  // also: no driver installed
+constexpr std::uint8_t XmsAllMemoryAllocated = 0xA0;
+constexpr std::uint8_t XmsAllHandlesUsed = 0xA1;
+constexpr std::uint8_t XmsInvalidHandle = 0xA2;
+constexpr std::uint8_t XmsInvalidSourceHandle = 0xA3;
+constexpr std::uint8_t XmsInvalidSourceOffset = 0xA4;
+constexpr std::uint8_t XmsInvalidDestHandle = 0xA5;
+constexpr std::uint8_t XmsInvalidDestOffset = 0xA6;
+constexpr std::uint8_t XmsInvalidLength = 0xA7;
+
+#pragma pack(push, 1)
+/// The move record of function 0Bh, laid out as the driver reads it. A handle
+/// of 0 means that its offset addresses conventional memory: on this host,
+/// bytes counted from the conventional pointer passed with the call.
+struct XmsMoveRecord {
+  std::uint32_t Length;        // bytes to move; must be even
+  std::uint16_t SourceHandle;
+  std::uint32_t SourceOffset;
+  std::uint16_t DestHandle;
+  std::uint32_t DestOffset;
+};
+#pragma pack(pop)
+static_assert(sizeof(XmsMoveRecord) == 16, "the move record is 16 bytes");
+
+class XmsDriver {
+ public:
+  /// A driver managing capacityKb KB of extended memory with handleCount handles.
+  explicit XmsDriver(std::uint16_t capacityKb = 16384, std::uint16_t handleCount = 32);
+  XmsDriver(const XmsDriver&) = delete;
+  XmsDriver& operator=(const XmsDriver&) = delete;
+
+  /// Function 08h: AX = the largest free block in KB (0 with BL = A0h when
+  /// none is free); totalFreeKb (DX) = all free KB.
+  std::uint16_t QueryFreeMemory(std::uint16_t& totalFreeKb, std::uint8_t& bl) const;
+  /// Function 09h: allocates a block of kb KB; AX = 1 and the handle (DX).
+  std::uint16_t AllocateBlock(std::uint16_t kb, std::uint16_t& handle, std::uint8_t& bl);
+  /// Function 0Ah: frees a block.
+  std::uint16_t FreeBlock(std::uint16_t handle, std::uint8_t& bl);
+  /// Function 0Bh: moves record.Length bytes as the record says.
+  /// REQUIRES: conventional addresses the memory that handle-0 offsets count
+  /// from, and covers them (it may be null when no handle is 0).
+  std::uint16_t MoveBlock(const XmsMoveRecord& record, void* conventional, std::uint8_t& bl);
+  /// Function 0Fh: resizes a block to kb KB, keeping its contents up to the
+  /// smaller size.
+  std::uint16_t ReallocateBlock(std::uint16_t handle, std::uint16_t kb, std::uint8_t& bl);
+
+  /// KB a handle's block holds (0 for an unknown handle); for tests.
+  std::uint16_t BlockKb(std::uint16_t handle) const;
+  /// Number of handles in use.
+  std::uint16_t OpenHandles() const;
+
+ private:
+  struct Block {
+    bool used = false;
+    std::uint16_t kb = 0;
+    std::vector<std::uint8_t> data;
+  };
+  Block* Find(std::uint16_t handle);
+  const Block* Find(std::uint16_t handle) const;
+
+  std::uint16_t capacityKb_;
+  std::uint32_t allocatedKb_ = 0;
+  std::vector<Block> handles_;  // index = handle - 1
+};
+
+}  // namespace unitdocs

@@ -1,0 +1,58 @@
+#pragma once
+// The base of every stream that works on top of another stream.
+
+#include <cstdint>
+#include <memory>
+
+#include "storage/stream.h"
+
+namespace unitdocs {
+
+/// Positions count from the base's position when the filter was made. Each
+/// operation first checks the filter's status (CheckStatus) and afterwards
+/// takes over an error of the base as StreamBaseError (CheckBase).
+///
+/// A filter's destruction flushes the base through StreamFilter::Flush; a
+/// derived filter that holds data of its own delivers it in its own
+/// destructor.
+class StreamFilter : public Stream {
+ public:
+  /// A filter owning base; StreamBaseError at once when base is null or failed.
+  explicit StreamFilter(std::unique_ptr<Stream> base);
+  /// A filter borrowing base. REQUIRES: base outlives the filter.
+  explicit StreamFilter(Stream& base);
+  /// Flushes the base, and destroys it when owned.
+  ~StreamFilter() override;
+
+  void Flush() override;
+  std::int64_t GetPos() override;   // -1 when the filter has failed
+  std::int64_t GetSize() override;  // -1 when the filter has failed
+  void Read(void* buffer, std::size_t count) override;
+  void Seek(std::int64_t position) override;
+  void Truncate() override;
+  void Write(const void* buffer, std::size_t count) override;
+  /// True when the filter is sound. A base error that the filter has not
+  /// (or no longer) taken over is cleared on the base first.
+  virtual bool CheckStatus();
+
+  /// If the base has failed, Error(StreamBaseError, base's status).
+  void CheckBase();
+
+  Stream* Base() const { return base_; }
+  bool OwnsBase() const { return ownedBase_ != nullptr; }
+  std::int64_t StartPos() const { return startPos_; }
+
+ protected:
+  /// Gives up an owned base (null when it was borrowed); the filter keeps
+  /// using it until SetBase.
+  std::unique_ptr<Stream> ReleaseBase();
+  /// Makes base the filter's owned base, keeping StartPos.
+  void SetBase(std::unique_ptr<Stream> base);
+
+ private:
+  Stream* base_;
+  std::unique_ptr<Stream> ownedBase_;  // base_ when owned
+  std::int64_t startPos_ = 0;
+};
+
+}  // namespace unitdocs
