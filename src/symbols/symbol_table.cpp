@@ -9,15 +9,27 @@
 namespace unitdocs {
 
 SymbolTable::SymbolTable(NamePool& names, TopicCounter& topics)
-    : SymbolError([](const std::string& message) { FatalError(message); }), names_(names), topics_(topics) {
+    : SymbolError([](std::string_view message) { FatalError(message); }), names_(names), topics_(topics) {
   nullSymbol_ = std::make_unique<Symbol>(names_.Intern("Null identifier"), KindNamespace, nullptr);
   rootScope_ = std::make_unique<Scope>(names_, nullSymbol_.get());
 }
 
 SymbolTable::~SymbolTable() = default;
 
+namespace {
+
+// Every symbol of kind KindAlias is an AliasSymbol: lookups rely on it.
+Symbol* MakeSymbol(NameId id, std::uint8_t kind, Scope* owner) {
+  if (kind == KindAlias) return new (std::nothrow) AliasSymbol(id, owner);
+  return new (std::nothrow) Symbol(id, kind, owner);
+}
+
+}  // namespace
+
 std::unique_ptr<Symbol> SymbolTable::NewSymbol(std::string_view name, std::uint8_t kind) {
-  return std::make_unique<Symbol>(names_.Intern(name), kind, TopScope());
+  std::unique_ptr<Symbol> symbol(MakeSymbol(names_.Intern(name), kind, TopScope()));
+  if (!symbol) throw std::bad_alloc();
+  return symbol;
 }
 
 void SymbolTable::PushScope(Symbol* symbol) {
@@ -43,14 +55,10 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
     DeclareError = DeclareDuplicate;
     return nullptr;
   }
-  NameId id = names_.Intern(name);
-  Symbol* symbol = kind == KindAlias ? new (std::nothrow) AliasSymbol(id, scope)
-                                     : new (std::nothrow) Symbol(id, kind, scope);
+  // Without a scope on the stack there is nowhere to keep a symbol.
+  Symbol* symbol = scope ? MakeSymbol(names_.Intern(name), kind, scope) : nullptr;
   LastDeclared = symbol;
-  // Without a scope on the stack there is nowhere to keep the symbol.
-  if (!symbol || !scope) {
-    delete symbol;
-    LastDeclared = nullptr;
+  if (!symbol) {
     DeclareError = DeclareNoMemory;
     return nullptr;
   }

@@ -52,8 +52,9 @@ class SymbolTable {
   void PopScopesTo(std::size_t depth);
 
   /// Creates a symbol (an AliasSymbol for KindAlias) in TopScope() unless
-  /// the scope holds that name already. Sets LastDeclared and DeclareError;
-  /// returns the new symbol or none.
+  /// the scope holds that name already. Sets LastDeclared and DeclareError
+  /// (DeclareNoMemory also when the stack is empty); returns the new symbol
+  /// or none.
   Symbol* Declare(std::string_view name, std::uint8_t kind);
   /// Declare for the parsers, plus a topic number from the run's counter
   /// (none for an alias while MembersShareTopic). A failure calls SymbolError
@@ -76,7 +77,7 @@ class SymbolTable {
   /// Reports a failed DeclareSymbol and must not return (the parser sets the
   /// scanner's source error report here). By default it prints the message
   /// as a fatal error and ends the run with exit code 1.
-  std::function<void(const std::string& message)> SymbolError;
+  std::function<void(std::string_view message)> SymbolError;
 
  private:
   NamePool& names_;

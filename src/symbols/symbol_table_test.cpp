@@ -90,7 +90,7 @@ TEST_F(SymbolTableTest, SecondDeclarationInOneScopeIsSymbolError2) {
   table.DeclareSymbol("TFoo", KindType);
   for (const char* again : {"TFoo", "TFOO", "tfoo"}) {
     std::string reported;
-    table.SymbolError = [&](const std::string& message) {
+    table.SymbolError = [&](std::string_view message) {
       reported = message;
       EndRun(1);
     };
@@ -202,6 +202,8 @@ TEST_F(SymbolTableTest, PushingASymbolAgainReusesItsScope) {
   EXPECT_EQ(table.TopScope(), nullptr);
   table.PopScope();  // on an empty stack: nothing
   EXPECT_EQ(table.FindSymbol("Shapes"), nullptr);
+  EXPECT_EQ(table.Declare("Lost", KindConst), nullptr);  // nowhere to keep it
+  EXPECT_EQ(table.DeclareError, DeclareNoMemory);
 }
 
 TEST_F(SymbolTableTest, AncestorCyclesEnd) {
