@@ -16,7 +16,7 @@ namespace unitdocs {
 
 class NamePool;
 class SortRandom;
-class StorageContext;
+class TempStorage;
 class Stream;
 class Symbol;
 
@@ -28,7 +28,7 @@ using ProgressHook = std::function<void(std::int32_t done)>;
 struct WriterServices {
   NamePool& Names;              // interns the index words and qualifiers
   SortRandom& Random;           // the run's sort pivots
-  StorageContext& Storage;      // memory managers and storage orders for the paged streams
+  TempStorage& Storage;         // memory managers and storage orders for the paged streams
   const ProgressHook& Progress; // may be empty: then no progress is reported
 };
 
@@ -91,7 +91,7 @@ class HelpWriter {
  protected:
   NamePool& Names() const { return services_.Names; }
   SortRandom& Random() const { return services_.Random; }
-  StorageContext& Storage() const { return services_.Storage; }
+  TempStorage& Storage() const { return services_.Storage; }
 
  private:
   WriterServices services_;
