@@ -54,7 +54,9 @@ class LongCollection {
   LongCollection(const LongCollection&) = delete;
   LongCollection& operator=(const LongCollection&) = delete;
 
+  /// Number of items; valid indices are 0 .. Count - 1.
   std::int32_t Count() const { return count_; }
+  /// Number of slots in the item array.
   std::int32_t Capacity() const { return capacity_; }
   std::int32_t Growth;  // slots added when an insertion finds the array full
 

@@ -38,15 +38,17 @@ class NamePool final : public SortedLongCollection<NameEntry*, std::string_view>
   /// The index of text, interned now when no name equal to it without regard
   /// to case is stored yet. Text beyond 255 characters is cut.
   NameId Intern(std::string_view text);
-  /// The stored spelling; empty for NoName. Another index ends the run with
-  /// run-time error 213.
+  /// The stored spelling; empty for NoName. An index that Intern never
+  /// returned ends the run with run-time error 213.
   const std::string& NameText(NameId index) const;
   /// The stored name (read-only), or null for NoName.
   const std::string* NamePtr(NameId index) const;
 
+  /// Names in case-insensitive order.
   int CompareKeys(std::string_view key1, std::string_view key2) const override {
     return CompareNames(key1, key2);
   }
+  /// The entry's name.
   std::string_view ItemKey(NameEntry* item) const override { return item->Name; }
 
  private:

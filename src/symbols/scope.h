@@ -26,9 +26,11 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   /// case; none when absent.
   Symbol* Find(std::string_view name) const;
 
+  /// Names in case-insensitive order.
   int CompareKeys(std::string_view key1, std::string_view key2) const override {
     return CompareNames(key1, key2);
   }
+  /// The symbol's name.
   std::string_view ItemKey(Symbol* item) const override { return names_.NameText(item->NameId); }
 
   Symbol* OwnerSymbol;              // the symbol whose member scope this is

@@ -30,8 +30,11 @@ class SymbolTable {
   SymbolTable(const SymbolTable&) = delete;
   SymbolTable& operator=(const SymbolTable&) = delete;
 
+  /// The symbol named "Null identifier" that owns RootScope.
   Symbol* NullSymbol() const { return nullSymbol_.get(); }
+  /// The scope PushScope(none) pushes.
   Scope* RootScope() const { return rootScope_.get(); }
+  /// The run's name pool, where every symbol's name lives.
   NamePool& Names() const { return names_; }
 
   /// A symbol owned by the caller (the driver's "Unit list"), in no scope;
