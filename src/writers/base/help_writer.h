@@ -39,6 +39,10 @@ using WriteStatus = std::uint16_t;
 constexpr WriteStatus WriteComplete = 0;
 constexpr WriteStatus WriteRefused = 0xFFFF;
 
+/// The I/O result that a text file reports for stream's status (0 when it
+/// is sound; 101 when storage was full).
+int StreamIoResult(const Stream& stream);
+
 class HelpWriter {
  public:
   /// Creates the index. Construction has failed when IndexEntries is null;
@@ -77,7 +81,7 @@ class HelpWriter {
   /// Calls the run's progress hook with done, when one is set.
   virtual void ReportProgress(std::int32_t done);
   /// Bytes held in the topic store. Abstract here.
-  virtual std::int32_t TextSize();
+  virtual std::int64_t TextSize();
   /// Position of the topic's text record (binary format only). Abstract here.
   virtual std::int32_t TopicOffset(std::int32_t topic);
 

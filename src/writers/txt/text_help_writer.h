@@ -1,0 +1,85 @@
+#pragma once
+// The topic keeping shared by the three text formats (LEAFCOMP .TXT, HELPC
+// .HDF, TeX): every topic is written, already in its format's markup, into a
+// buffer of its own; closing it appends its bytes to one store and records
+// where they lie. The format's WriteFile then reads the topics back.
+
+#include <cstdint>
+#include <memory>
+
+#include "collections/long_collection.h"
+#include "storage/paged_stream.h"
+#include "writers/base/help_writer.h"
+#include "writers/base/topic_writer.h"
+
+namespace unitdocs {
+
+class Symbol;
+
+/// Where one closed topic lies in the store.
+struct TopicRecord {
+  std::int32_t Topic = 0;
+  std::int64_t Offset = 0;      // position of its first byte in the store
+  std::int64_t Length = 0;      // its bytes in the store (a whole topic, however long)
+  unitdocs::Symbol* Symbol = nullptr;  // the symbol given to NewTopic (none for unit and contents topics)
+};
+
+/// A topic writer of a text format: the base writer plus the topic's symbol.
+class TextTopicWriter : public TopicWriter {
+ public:
+  /// A writer for topic appending to text (owned).
+  TextTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text)
+      : TopicWriter(topic, std::move(text)), Symbol(symbol) {}
+
+  unitdocs::Symbol* Symbol = nullptr;  // the symbol given to NewTopic, or none
+};
+
+class TextHelpWriter : public HelpWriter {
+ public:
+  /// Destroys the topic records, the store, then the index.
+  ~TextHelpWriter() override;
+  /// Number of topics closed so far.
+  std::int32_t TopicCount() override;
+  /// A writer reading the stored bytes of topic through a window on the
+  /// store (the first record of that topic); null if it was never closed.
+  std::unique_ptr<TopicWriter> ReopenTopic(std::int32_t topic) override;
+  /// Closes open markup, appends the topic's bytes to the store and records them.
+  void CloseTopic(std::unique_ptr<TopicWriter> writer) override;
+  /// Records the contents topic.
+  void SetMainTopic(std::int32_t topic) override;
+  /// Bytes held in the store.
+  std::int64_t TextSize() override;
+
+  /// True when the index, the store and the topic list were all created.
+  bool Constructed() const;
+  /// 0 while every closed topic is kept whole; otherwise the I/O result
+  /// (101 when storage was full) of the first buffer or store failure, after
+  /// which a file written from the store would lack text.
+  int TextLost() const { return textLost_; }
+
+  std::unique_ptr<PagedStream> Text;           // the store: closed topics in closing order
+  LongCollection<TopicRecord*> Topics{256, 256};  // one record per closed topic, in closing order
+  std::int32_t MainTopic = 0;
+  std::int32_t HighestTopic = 0;
+
+ protected:
+  /// The index, the store (8,192-byte pages in the buffer order) and the
+  /// topic list; check Constructed afterwards.
+  explicit TextHelpWriter(const WriterServices& services);
+
+  /// A new topic's buffer (4,096-byte pages in the fast order), or null when
+  /// no storage can give one.
+  std::unique_ptr<Stream> NewTopicBuffer();
+
+ private:
+  // Topic number -> index of its first record + 1 (0: none), so that reading
+  // every topic back costs no search through the records.
+  LongCollection<std::int32_t> firstRecord_{0, 4096};
+  /// The first record of topic, or null.
+  const TopicRecord* FindRecord(std::int32_t topic) const;
+  void NoteFailure(const Stream& stream);
+
+  int textLost_ = 0;
+};
+
+}  // namespace unitdocs

@@ -1,0 +1,110 @@
+#include "writers/txt/txt_help_writer.h"
+
+#include <charconv>
+#include <new>
+#include <string>
+
+#include "storage/text_stream.h"
+#include "util/strings.h"
+
+namespace unitdocs {
+
+namespace {
+constexpr char kEmphasis = 2;
+constexpr char kMarkedBlock = 3;
+constexpr char kLinkStart = 4;
+constexpr char kLinkEnd = 5;
+constexpr std::string_view kDashedLine = ";------------------------------------------";
+}  // namespace
+
+void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
+  // One WriteText for the whole link, composed in a buffer that is kept.
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, topic).ptr;
+  link_.clear();
+  link_ += kLinkStart;
+  link_.append(digits, end);
+  link_ += kLinkEnd;
+  link_ += text;
+  link_ += kLinkEnd;
+  WriteText(link_);
+}
+
+void TxtTopicWriter::SetEmphasis(bool on) {
+  std::uint8_t before = EmphasisDepth;
+  TextTopicWriter::SetEmphasis(on);
+  if (on ? before == 0 && EmphasisDepth == 1 : before == 1 && EmphasisDepth == 0)
+    WriteText(std::string_view(&kEmphasis, 1));
+}
+
+void TxtTopicWriter::ToggleWrap() {
+  NoWrap = !NoWrap;
+  if (!AtLineStart) WriteLine("");
+  WriteLine("!LINE");
+  WriteLine(NoWrap ? "!NOWRAP" : "!WRAP");
+}
+
+void TxtTopicWriter::ToggleMarked() {
+  Marked = !Marked;
+  WriteText(std::string_view(&kMarkedBlock, 1));
+}
+
+std::unique_ptr<TxtHelpWriter> TxtHelpWriter::Create(const WriterServices& services) {
+  std::unique_ptr<TxtHelpWriter> writer(new (std::nothrow) TxtHelpWriter(services));
+  if (!writer || !writer->Constructed()) return nullptr;
+  return writer;
+}
+
+std::unique_ptr<TopicWriter> TxtHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  std::unique_ptr<Stream> buffer = NewTopicBuffer();
+  if (!buffer) return nullptr;
+  return std::unique_ptr<TopicWriter>(new (std::nothrow) TxtTopicWriter(topic, symbol, std::move(buffer)));
+}
+
+WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
+  // A store that lost text would give a file that silently lacks it.
+  if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
+
+  TextStream text(std::move(out), "");
+  TextFile& file = text.Text();
+  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
+  file.Rewrite();
+  file.Write("!WIDTH 78");
+
+  IndexEntryList& index = *IndexEntries;
+  index.SortIn(SortByTopic, Random());
+  int readError = 0;
+  for (std::int32_t i = 0; i < index.Count(); ++i) {
+    const IndexEntry& entry = index.EntryAt(i);
+    const std::string& name = index.NameOf(entry);
+    std::int32_t topic = entry.Topic;
+    if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
+      file.WriteLine();
+      file.WriteLine(kDashedLine);
+      file.Write("!TOPIC ");
+      file.Write(IntText(topic));
+      file.Write(' ');
+      file.WriteLine(name);
+      if (name.empty()) {
+        file.WriteLine("!NOINDEX");
+      } else if (topic == MainTopic) {
+        file.WriteLine("!INDEX 1");
+      }
+      file.WriteLine(kDashedLine);
+      Stream& stored = *reader->Text;
+      text.CopyFrom(stored, stored.GetSize());
+      if (readError == 0) readError = StreamIoResult(stored);
+    }
+    ReportProgress(i);
+  }
+  file.Close();
+  text.Flush();
+  int result = file.IoResult();
+  if (result == 0) result = StreamIoResult(text);
+  if (result == 0) result = readError;
+
+  index.SortIn(SortByName, Random());
+  return static_cast<WriteStatus>(result);
+}
+
+}  // namespace unitdocs
