@@ -118,6 +118,13 @@ std::string DictKeyOf(const Dictionary& dictionary, std::uint32_t value) {
   return {};
 }
 
+std::size_t DictChainLength(const Dictionary& dictionary, unsigned bucket) {
+  if (!dictionary.Buckets || bucket > dictionary.BucketCount) return 0;
+  std::size_t n = 0;
+  for (const DictEntry* e = dictionary.Buckets[bucket]; e; e = e->Next) ++n;
+  return n;
+}
+
 void DictFree(Dictionary& dictionary) {
   if (!dictionary.Buckets) return;
   for (unsigned b = 0; b <= dictionary.BucketCount; ++b) {

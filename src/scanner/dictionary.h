@@ -3,6 +3,7 @@
 // The scanner keeps its keyword table in one and asks it backwards (value to
 // key) when it words an expected-token message.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -60,6 +61,9 @@ bool DictLookup(const Dictionary& dictionary, std::string_view key, std::uint32_
 /// The stored key of the first entry with this value, searching buckets from
 /// the last to the first and each chain from its head; empty if none.
 std::string DictKeyOf(const Dictionary& dictionary, std::uint32_t value);
+
+/// The number of entries in the chain of a bucket (0 to BucketCount).
+std::size_t DictChainLength(const Dictionary& dictionary, unsigned bucket);
 
 /// Releases every entry and the bucket array; the table is then empty.
 void DictFree(Dictionary& dictionary);

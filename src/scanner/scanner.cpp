@@ -12,15 +12,15 @@ namespace {
 
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 
+// Characters from 128 up never belong to a word, although the case table
+// maps some accented letters to A to Z.
 inline bool IsWordStart(char c) {
-  char u = UpperChar(c);
-  return (u >= 'A' && u <= 'Z') || u == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-inline bool IsWordChar(char c) {
-  char u = UpperChar(c);
-  return (u >= 'A' && u <= 'Z') || u == '_' || (u >= '0' && u <= '9');
-}
+inline bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
+
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -214,7 +214,7 @@ int Scanner::ReadNumber() {
   int count = 1;
   AppendToken(CurrentChar);
   for (;;) {
-    const char next = UpperChar(LookaheadChar);
+    const char next = AsciiUpper(LookaheadChar);
     bool goesOn;
     if (IsDigit(next) || next == 'E') {
       goesOn = true;
@@ -229,7 +229,7 @@ int Scanner::ReadNumber() {
         goesOn = afterPoint != '.' && afterPoint != ')';
       }
     } else if (next == '+' || next == '-') {
-      goesOn = !hex && UpperChar(CurrentChar) == 'E';
+      goesOn = !hex && AsciiUpper(CurrentChar) == 'E';
     } else {
       goesOn = false;
     }

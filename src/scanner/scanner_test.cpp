@@ -1,0 +1,198 @@
+#include "scanner/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scanner/scanner_test_support.h"
+
+namespace unitdocs {
+namespace {
+
+using testing_support::Significant;
+using testing_support::TestScanner;
+using testing_support::Token;
+using Tokens = std::vector<Token>;
+
+Token Word(int code, std::string text) { return {ClassWord, code, std::move(text)}; }
+Token Lit(std::string text) { return {ClassLiteral, 0, std::move(text)}; }
+Token Comment(std::string text) { return {ClassComment, 0, std::move(text)}; }
+Token Directive(std::string text) { return {ClassDirective, 0, std::move(text)}; }
+Token Space(std::string text) { return {ClassSpace, 0, std::move(text)}; }
+const Token kLineEnd{ClassSpace, 0, "\r\n"};
+
+TEST(Tokens, NumbersSymbolsAndWords) {
+  struct Case {
+    const char* Source;
+    Tokens Expected;
+  } cases[] = {
+      {"end.", {Word(TokEnd, "end"), Word(TokPeriod, ".")}},
+      {"1..5", {Lit("1"), Word(TokRange, ".."), Lit("5")}},
+      {"1.5", {Lit("1.5")}},
+      {"1.)", {Lit("1"), Word(TokRightBracket, ".)")}},
+      {"$1E+5", {Lit("$1E"), Word(TokAddOp, "+"), Lit("5")}},
+      {"1E+5", {Lit("1E+5")}},
+      {"2.5e-3", {Lit("2.5e-3")}},
+      {"12ab", {Lit("12"), Word(TokIdentifier, "ab")}},
+      {"$FFh", {Lit("$FF"), Word(TokIdentifier, "h")}},
+      {"$x", {Lit("$"), Word(TokIdentifier, "x")}},
+      {"Begin BEGIN begin", {Word(TokBegin, "Begin"), Word(TokBegin, "BEGIN"), Word(TokBegin, "begin")}},
+      {"_a1 X_2", {Word(TokIdentifier, "_a1"), Word(TokIdentifier, "X_2")}},
+      {"!\x82", {Word(TokIdentifier, "!"), Word(TokIdentifier, "\x82")}},
+      {"a\x82" "b\x83", {Word(TokIdentifier, "a"), Word(TokIdentifier, "\x82"), Word(TokIdentifier, "b"),
+                        Word(TokIdentifier, "\x83")}},
+      {":= <> <= >= (. .) [ ]",
+       {Word(TokAssign, ":="), Word(TokRelOp, "<>"), Word(TokRelOp, "<="), Word(TokRelOp, ">="),
+        Word(TokLeftBracket, "(."), Word(TokRightBracket, ".)"), Word(TokLeftBracket, "["),
+        Word(TokRightBracket, "]")}},
+      {"a:b;c^@\"", {Word(TokIdentifier, "a"), Word(TokColon, ":"), Word(TokIdentifier, "b"),
+                     Word(TokSemicolon, ";"), Word(TokIdentifier, "c"), Word(TokCaret, "^"),
+                     Word(TokAt, "@"), Word(TokIdentifier, "\"")}},
+      {"x shl 2 xor y",
+       {Word(TokIdentifier, "x"), Word(TokMulWord, "shl"), Lit("2"), Word(TokAddWord, "xor"),
+        Word(TokIdentifier, "y")}},
+  };
+  for (const Case& c : cases) {
+    TestScanner t;
+    EXPECT_EQ(Significant(t.ScanText(c.Source)), c.Expected) << c.Source;
+    EXPECT_TRUE(t.EndedAtEndOfFile());
+  }
+}
+
+TEST(Tokens, BlanksAndLineEnds) {
+  TestScanner t;
+  EXPECT_EQ(t.ScanText("a  b\r\n\r\n c"),
+            (Tokens{Word(1, "a"), Space("  "), Word(1, "b"), kLineEnd, kLineEnd, Space(" "), Word(1, "c"),
+                    kLineEnd}));
+}
+
+TEST(Tokens, StringConstantsAreOneToken) {
+  struct Case {
+    const char* Source;
+    Tokens Expected;
+  } cases[] = {
+      {"'It''s'#13#10'x'^M;", {Lit("'It''s'#13#10'x'^M"), Word(TokSemicolon, ";")}},
+      {"'A'#13'B'^G", {Lit("'A'#13'B'^G")}},
+      {"#$0D#10 x", {Lit("#$0D#10"), Word(1, "x")}},
+      {"^M^J'a'", {Word(TokCaret, "^"), Word(1, "M"), Word(TokCaret, "^"), Word(1, "J"), Lit("'a'")}},
+      {"'a'^M^J", {Lit("'a'^M^J")}},
+      {"''", {Lit("''")}},
+      {"''''", {Lit("''''")}},
+      // A double quote after an element ends the string and is no token.
+      {"#13\"x", {Lit("#13"), Word(1, "x")}},
+  };
+  for (const Case& c : cases) {
+    TestScanner t;
+    EXPECT_EQ(Significant(t.ScanText(c.Source)), c.Expected) << c.Source;
+  }
+}
+
+TEST(Tokens, UnterminatedStringGoesOnOnTheNextLine) {
+  TestScanner t;
+  EXPECT_EQ(Significant(t.ScanText("'ab\r\ncd' x")), (Tokens{Lit("'ab\rcd'"), Word(1, "x")}));
+}
+
+TEST(Tokens, CommentsDoNotNest) {
+  struct Case {
+    const char* Source;
+    Tokens Expected;
+  } cases[] = {
+      {"(*)*) x", {Comment("(*)*)"), Word(1, "x")}},
+      {"{ (* } x", {Comment("{ (* }"), Word(1, "x")}},
+      {"(* } *) x", {Comment("(* } *)"), Word(1, "x")}},
+      {"{}(**)", {Comment("{}"), Comment("(**)")}},
+      {"a{b}c", {Word(1, "a"), Comment("{b}"), Word(1, "c")}},
+  };
+  for (const Case& c : cases) {
+    TestScanner t;
+    EXPECT_EQ(Significant(t.ScanText(c.Source)), c.Expected) << c.Source;
+  }
+}
+
+TEST(Tokens, CommentOverThreeLinesIsThreePieces) {
+  TestScanner t;
+  t.scanner.OpenSourceText("TEST.PAS", "{one\r\ntwo\r\nthree} x\r\n");
+  Tokens pieces;
+  std::vector<bool> inComment;
+  for (int i = 0; i < 3; ++i) {
+    t.scanner.NextToken();
+    pieces.push_back({t.scanner.TokenClass, t.scanner.TokenCode, t.scanner.TokenText});
+    inComment.push_back(t.scanner.InComment);
+  }
+  EXPECT_EQ(pieces, (Tokens{Comment("{one\r\n"), Comment("two\r\n"), Comment("three}")}));
+  EXPECT_EQ(inComment, (std::vector<bool>{true, true, false}));
+}
+
+TEST(Tokens, CommentHookSeesEachActivePieceButNoDirective) {
+  TestScanner t;
+  std::vector<std::string> seen;
+  t.scanner.CommentHook = [&] { seen.push_back(t.scanner.TokenText); };
+  t.ScanText("{a\r\nb} {$DEFINE X} (*c*) {$IFDEF Y} {d} {$ENDIF}");
+  EXPECT_EQ(seen, (std::vector<std::string>{"{a\r\n", "b}", "(*c*)"}));
+}
+
+TEST(Tokens, DirectiveIsOneTokenWithCodeZeroAfterItActed) {
+  TestScanner t;
+  t.scanner.OpenSourceText("TEST.PAS", "{$IFDEF X} a {$ENDIF}\r\n");
+  t.scanner.NextToken();
+  EXPECT_EQ(t.scanner.TokenClass, ClassDirective);
+  EXPECT_EQ(t.scanner.TokenCode, 0);
+  EXPECT_EQ(t.scanner.TokenText, "{$IFDEF X}");
+  EXPECT_FALSE(t.scanner.ScanActive);
+}
+
+TEST(Tokens, ExcludedTextComesAsCommentRuns) {
+  TestScanner t;
+  EXPECT_EQ(t.ScanText("{$IFDEF NOPE}abc 12 'x'(y(*z*)q{w}\r\nend{$ENDIF}end"),
+            (Tokens{Directive("{$IFDEF NOPE}"), Comment("abc 12 'x'"), Comment("(y"), Comment("(*z*)"),
+                    Comment("q"), Comment("{w}"), kLineEnd, Comment("end"), Directive("{$ENDIF}"),
+                    Word(TokEnd, "end"), kLineEnd}));
+}
+
+TEST(Tokens, TokenTextIsCutAt127Characters) {
+  // Only a string that goes on over a line end can be longer than a line.
+  TestScanner t;
+  std::string first(100, 's'), second(100, 't');
+  Tokens tokens = Significant(t.ScanText("'" + first + "\r\n" + second + "' x"));
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0].Text, ("'" + first + "\r" + second).substr(0, 127));
+  EXPECT_EQ(tokens[1], Word(1, "x"));
+}
+
+TEST(Tokens, KeywordsFollowTheLanguageLevel) {
+  struct Case {
+    int Level;
+    const char* Word;
+    int Code;
+  } cases[] = {
+      {Level40, "object", TokIdentifier}, {Level55, "object", TokObject},
+      {Level55, "asm", TokIdentifier},    {Level60, "asm", TokAsm},
+      {Level70, "library", TokIdentifier}, {LevelWin10, "library", TokLibrary},
+      {LevelWin10, "inherited", TokIdentifier}, {Level70, "inherited", TokInherited},
+      {LevelDpmi70, "public", TokPublic}, {LevelDpmi70, "resident", TokResident},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    Scanner s(console, false);
+    s.InitScanner(c.Level, RunSettings{});
+    s.OpenSourceText("T.PAS", std::string(c.Word) + "\r\n");
+    s.NextToken();
+    EXPECT_EQ(s.TokenCode, c.Code) << c.Level << " " << c.Word;
+  }
+}
+
+TEST(Tokens, LevelNineTableHoldsEveryTextInShortChains) {
+  TestScanner t;
+  const Dictionary& table = t.scanner.KeywordTable;
+  ASSERT_EQ(table.BucketCount, 63);
+  std::size_t entries = 0, longest = 0;
+  for (unsigned b = 0; b <= table.BucketCount; ++b) {
+    entries += DictChainLength(table, b);
+    longest = std::max(longest, DictChainLength(table, b));
+  }
+  EXPECT_EQ(entries, 89u);
+  EXPECT_EQ(longest, 5u);
+}
+
+}  // namespace
+}  // namespace unitdocs
