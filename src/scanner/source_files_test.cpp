@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "scanner/scanner.h"
+#include "scanner/scanner_test_support.h"
+
+namespace unitdocs {
+namespace {
+
+using testing_support::ScratchDir;
+using testing_support::Significant;
+using testing_support::TestScanner;
+using testing_support::Token;
+
+RunSettings WithIncludeDir(const std::string& dir) {
+  RunSettings settings;
+  settings.IncludeDirArgs = {dir};
+  return settings;
+}
+
+std::vector<std::string> WordTexts(const std::vector<Token>& tokens) {
+  std::vector<std::string> words;
+  for (const Token& t : tokens)
+    if (t.Class == ClassWord) words.push_back(t.Text);
+  return words;
+}
+
+TEST(LineReader, ExpandsTabsToTheTabSize) {
+  struct Case {
+    std::int16_t TabSize;
+    bool ExpandTabs;
+    const char* Line;
+    const char* Buffer;
+  } cases[] = {
+      {8, true, "\tX", "        X\r"},
+      {4, true, "ab\tX\t", "ab  X   \r"},
+      {3, true, "\t\tX", "      X\r"},
+      {1, true, "\tX", " X\r"},
+      {0, false, "\tX", "\tX\r"},   // /T 0
+      {256, true, "\tX", "\tX\r"},  // a low byte of 0 expands nothing
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.TabSize = c.TabSize;
+    settings.ExpandTabs = c.ExpandTabs;
+    TestScanner t(settings);
+    t.scanner.OpenSourceText("T.PAS", std::string(c.Line) + "\r\n");
+    t.scanner.NextToken();
+    EXPECT_EQ(t.scanner.LineBuffer, c.Buffer) << c.TabSize;
+  }
+}
+
+TEST(LineReader, KeptTabsAreScannedAsBlanks) {
+  RunSettings settings;
+  settings.TabSize = 0;
+  settings.ExpandTabs = false;
+  TestScanner t(settings);
+  EXPECT_EQ(t.ScanText("a\t b"), (std::vector<Token>{{ClassWord, 1, "a"}, {ClassSpace, 0, "\t "},
+                                                     {ClassWord, 1, "b"}, {ClassSpace, 0, "\r\n"}}));
+}
+
+TEST(LineReader, LinesOfMoreThan127CharactersAreReported) {
+  struct Case {
+    std::string Line;
+    bool Accepted;
+  } cases[] = {
+      {std::string(127, 'x'), true},
+      {std::string(128, 'x'), false},
+      {std::string(15, '\t') + std::string(7, 'x'), true},   // 127 columns
+      {std::string(15, '\t') + std::string(8, 'x'), false},  // 128 columns
+      {std::string(300, 'x'), false},
+  };
+  for (const Case& c : cases) {
+    TestScanner t;
+    t.ScanText(c.Line + "\r\n");
+    EXPECT_EQ(t.EndedAtEndOfFile(), c.Accepted) << c.Line.size();
+    if (c.Accepted) continue;
+    std::string expanded = c.Line.substr(0, 255);
+    if (c.Line[0] == '\t') expanded = std::string(120, ' ') + c.Line.substr(15);
+    EXPECT_EQ(t.console.str(), "TEST.PAS(1) Source line length exceeds 127 characters\n" + expanded + "\n" +
+                                   std::string(expanded.size() - 1, ' ') + "^\n");
+    EXPECT_EQ(t.exitCode, 1);
+  }
+}
+
+TEST(LineReader, LineEndsAndCtrlZ) {
+  TestScanner t;
+  t.scanner.OpenSourceText("T.PAS", "a\nb\r\nc\rd\r\n\ne\x1Ajunk\r\n");
+  std::vector<std::pair<std::string, std::uint32_t>> words;
+  try {
+    for (;;) {
+      t.scanner.NextToken();
+      if (t.scanner.TokenClass == ClassWord) words.emplace_back(t.scanner.TokenText, t.scanner.LineNumber);
+    }
+  } catch (const RunEnd&) {
+  }
+  EXPECT_EQ(words, (std::vector<std::pair<std::string, std::uint32_t>>{
+                       {"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 6}}));
+  EXPECT_NE(t.console.str().find("T.PAS(7) Unexpected end of file"), std::string::npos);
+}
+
+TEST(LineReader, CrLfSplitAcrossTheReadBuffer) {
+  // 16383 lines of "ab" fill 65532 bytes; the CR of the next line is the
+  // last byte of a 64 KB read and its LF the first of the next.
+  std::string text;
+  for (int i = 0; i < 16383; ++i) text += "ab\r\n";
+  text += "abc\r\nz\r\n";
+  ASSERT_EQ(text[65535], '\r');
+  TestScanner t;
+  auto tokens = t.ScanText(text);
+  std::size_t lineEnds = 0;
+  for (const Token& tok : tokens) lineEnds += tok.Text == "\r\n";
+  EXPECT_EQ(lineEnds, 16385u);
+  EXPECT_EQ(WordTexts(tokens).back(), "z");
+}
+
+TEST(Includes, EmptyIncludeFileResumesAfterTheDirective) {
+  ScratchDir dir;
+  dir.Write("empty.inc", "");
+  TestScanner t(WithIncludeDir(dir.Path()));
+  auto tokens = Significant(t.ScanText("{$I EMPTY.INC}x"));
+  EXPECT_EQ(tokens, (std::vector<Token>{{ClassDirective, 0, "{$I EMPTY.INC}"}, {ClassWord, 1, "x"}}));
+  EXPECT_EQ(t.scanner.FilesOpened, 2u);
+}
+
+TEST(Includes, IncludeOfNLinesAddsNPlusOneLines) {
+  ScratchDir dir;
+  std::string inc = dir.Write("three.inc", "a\r\nb\r\nc\r\n");
+  TestScanner t(WithIncludeDir(dir.Path()));
+  t.scanner.OpenSourceText("T.PAS", "{$I THREE.INC} d\r\n");
+  std::string includeName;
+  while (t.scanner.TokenText != "d") {
+    t.scanner.NextToken();
+    if (t.scanner.TokenText == "b") includeName = t.scanner.SourceName;
+  }
+  EXPECT_EQ(includeName, inc);  // the host path that was opened
+  EXPECT_EQ(t.scanner.SourceName, "T.PAS");
+  EXPECT_EQ(t.scanner.LineNumber, 1u);
+  EXPECT_EQ(t.scanner.LinesRead, 4u);
+  t.scanner.CloseSourceFile();
+  EXPECT_EQ(t.scanner.LinesRead, 5u);
+  EXPECT_EQ(t.scanner.FileDepth, 0);
+}
+
+TEST(Includes, ScanningResumesExactlyAfterADirectiveThatFollowsTabs) {
+  ScratchDir dir;
+  dir.Write("a.inc", "\tinner\r\n");
+  TestScanner t(WithIncludeDir(dir.Path()));
+  auto tokens = t.ScanText("\t\t{$I A.INC}Next\tword\r\n");
+  EXPECT_EQ(WordTexts(tokens), (std::vector<std::string>{"inner", "Next", "word"}));
+  EXPECT_TRUE(t.EndedAtEndOfFile());
+}
+
+TEST(Includes, IncludeInsideAnOpenCommentLineGoesOnAfterIt) {
+  ScratchDir dir;
+  dir.Write("b.inc", "b\r\n");
+  TestScanner t(WithIncludeDir(dir.Path()));
+  EXPECT_EQ(WordTexts(t.ScanText("a (*$I B.INC*) c\r\nd")), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST(Includes, DefaultExtensionSearchOrderAndLetterCase) {
+  ScratchDir dir;
+  dir.Write("foo.pas", "fromPas\r\n");
+  dir.Write("FOO.inc", "fromInc\r\n");
+  dir.Write("one/x.inc", "one\r\n");
+  dir.Write("two/X.INC", "two\r\n");
+  dir.Write("two/only.inc", "onlyTwo\r\n");
+  dir.Write("x.inc", "here\r\n");
+  RunSettings settings;
+  settings.IncludeDirArgs = {dir.Path() + ";" + dir.Path("one"), dir.Path("two")};
+  TestScanner t(settings);
+  EXPECT_EQ(WordTexts(t.ScanText("{$I foo} {$I Foo.Inc} {$I x.inc} {$I ONLY.INC}")),
+            (std::vector<std::string>{"fromPas", "fromInc", "here", "onlyTwo"}));
+
+  // The name as given comes first, relative to the current directory.
+  struct Cwd {
+    std::filesystem::path saved = std::filesystem::current_path();
+    ~Cwd() { std::filesystem::current_path(saved); }
+  } cwd;
+  std::filesystem::current_path(dir.Path("two"));
+  TestScanner u(settings);
+  EXPECT_EQ(WordTexts(u.ScanText("{$I x.inc}")), (std::vector<std::string>{"two"}));
+}
+
+TEST(Includes, MissingIncludeIsFileNotFound) {
+  TestScanner t;
+  t.ScanText("  {$I NOPE.INC}");
+  // The caret stands under the character before the directive.
+  EXPECT_EQ(t.console.str(), "TEST.PAS(1) File not found\n  {$I NOPE.INC}\n ^\n");
+  EXPECT_EQ(t.exitCode, 1);
+}
+
+TEST(Includes, The257thNestedFileIsReported) {
+  ScratchDir dir;
+  std::string self = dir.Write("SELF.INC", "{$I SELF.INC}\r\n");
+  TestScanner t(WithIncludeDir(dir.Path()));
+  t.ScanText("{$I SELF.INC}\r\n");
+  EXPECT_EQ(t.console.str(), self + "(1) Number of nested files exceeds stack size\n{$I SELF.INC}\n^\n");
+  EXPECT_EQ(t.scanner.FilesOpened, 257u);
+}
+
+// Scans a unit through five nested include files with at most maxOpen files
+// open at once (0: no limit of the scanner's own).
+std::vector<std::string> ScanNested(const std::string& unitPath, const std::string& incDir, int maxOpen,
+                                    int& mostOpen) {
+  TestScanner t(WithIncludeDir(incDir));
+  t.scanner.SetMaxOpenFiles(maxOpen);
+  t.scanner.OpenSourceFile(unitPath);
+  std::vector<std::string> words;
+  mostOpen = 0;
+  try {
+    for (;;) {
+      t.scanner.NextToken();
+      mostOpen = std::max(mostOpen, t.scanner.OpenFileCount());
+      if (t.scanner.TokenClass == ClassWord) words.push_back(t.scanner.TokenText);
+    }
+  } catch (const RunEnd& end) {
+    t.exitCode = end.ExitCode();
+    if (!t.EndedAtEndOfFile()) words.push_back("error: " + t.console.str());
+  }
+  return words;
+}
+
+void WriteNestedFiles(const ScratchDir& dir, const std::string& sub) {
+  for (int i = 1; i <= 4; ++i) {
+    std::string n = std::to_string(i), next = std::to_string(i + 1);
+    dir.Write(sub + "L" + n + ".INC", "a" + n + "\r\n  {$I L" + next + ".INC} b" + n + "\r\nc" + n + "\r\n");
+  }
+  dir.Write(sub + "L5.INC", "deep\r\n");
+  dir.Write(sub + "U.PAS", "u {$I L1.INC} v\r\nw\r\n");
+}
+
+const std::vector<std::string> kNestedWords = {"u",  "a1", "a2", "a3", "a4", "deep", "b4", "c4", "b3",
+                                               "c3", "b2", "c2", "b1", "c1", "v",    "w"};
+
+TEST(Includes, OuterFilesAreClosedAndReopenedWhenHandlesRunShort) {
+  ScratchDir dir;
+  WriteNestedFiles(dir, "");
+  for (int limit : {0, 3, 2, 1}) {
+    int mostOpen = 0;
+    EXPECT_EQ(ScanNested(dir.Path("U.PAS"), dir.Path(), limit, mostOpen), kNestedWords) << limit;
+    if (limit > 0) {
+      EXPECT_LE(mostOpen, limit);
+    } else {
+      EXPECT_EQ(mostOpen, 6);
+    }
+  }
+}
+
+TEST(Includes, HostOutOfFileHandles) {
+  // Under a real shortage the host cannot list directories either, so the
+  // names are written exactly as they are found, relative to here.
+  ScratchDir scratch;
+  std::string sub = "SCANLIMIT" + std::to_string(getpid());
+  std::filesystem::create_directory(sub);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } remove{sub};
+  for (int i = 1; i <= 4; ++i) {
+    std::string n = std::to_string(i), next = std::to_string(i + 1);
+    std::ofstream(sub + "/L" + n + ".INC", std::ios::binary)
+        << "a" << n << "\r\n  {$I " << sub << "/L" << next << ".INC} b" << n << "\r\nc" << n << "\r\n";
+  }
+  std::ofstream(sub + "/L5.INC", std::ios::binary) << "deep\r\n";
+  std::ofstream(sub + "/U.PAS", std::ios::binary) << "u {$I " << sub << "/L1.INC} v\r\nw\r\n";
+
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  auto withLimit = [&](rlim_t limit, auto&& body) {
+    rlimit lowered = saved;
+    lowered.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    body();
+    setrlimit(RLIMIT_NOFILE, &saved);
+  };
+  int mostOpen = 0;
+  std::vector<std::string> words;
+  withLimit(lowestFree + 2, [&] { words = ScanNested(sub + "/U.PAS", "", 0, mostOpen); });
+  EXPECT_EQ(words, kNestedWords);
+  EXPECT_LE(mostOpen, 2);
+
+  std::string output;
+  withLimit(lowestFree, [&] {
+    TestScanner t;
+    try {
+      t.scanner.OpenSourceFile(sub + "/U.PAS");
+    } catch (const RunEnd&) {
+    }
+    output = t.console.str();
+  });
+  EXPECT_NE(output.find("Too many open files"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace unitdocs
