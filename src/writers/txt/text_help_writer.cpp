@@ -16,6 +16,8 @@ constexpr std::int64_t kTopicPageSize = 4096;
 constexpr std::int32_t kMappedTopics = 1 << 24;
 }  // namespace
 
+const TopicRecord TextHelpWriter::kSeveralRecords_{};
+
 TextHelpWriter::TextHelpWriter(const WriterServices& services) : HelpWriter(services) {
   std::unique_ptr<PagedStream> store(
       new (std::nothrow) PagedStream(services.Storage, 0, kStorePageSize, services.Storage.BufferOrder));
@@ -65,13 +67,12 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   record->Offset = start;
   record->Length = std::max<std::int64_t>(Text->GetPos() - start, 0);
   if (auto* text = dynamic_cast<TextTopicWriter*>(writer.get())) record->Symbol = text->Symbol;
-  std::int32_t index = Topics.Count();
   Topics.Insert(record);
 
   std::int32_t topic = writer->Topic;
   if (topic >= 0 && topic < kMappedTopics) {
-    while (firstRecord_.Count() <= topic) firstRecord_.Insert(0);
-    if (firstRecord_.ItemAt(topic) == 0) firstRecord_.PutAt(topic, index + 1);
+    while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(nullptr);
+    recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == nullptr ? record : &kSeveralRecords_);
   }
   HighestTopic = std::max(HighestTopic, topic);
   // The writer and its buffer go here.
@@ -79,9 +80,9 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 
 const TopicRecord* TextHelpWriter::FindRecord(std::int32_t topic) const {
   if (topic >= 0 && topic < kMappedTopics) {
-    if (topic >= firstRecord_.Count()) return nullptr;
-    std::int32_t index = firstRecord_.ItemAt(topic);
-    return index == 0 ? nullptr : Topics.ItemAt(index - 1);
+    if (topic >= recordOfTopic_.Count()) return nullptr;
+    const TopicRecord* record = recordOfTopic_.ItemAt(topic);
+    if (record != &kSeveralRecords_) return record;
   }
   for (const TopicRecord* record : Topics)
     if (record->Topic == topic) return record;

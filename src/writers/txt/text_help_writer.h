@@ -72,9 +72,12 @@ class TextHelpWriter : public HelpWriter {
   std::unique_ptr<Stream> NewTopicBuffer();
 
  private:
-  // Topic number -> index of its first record + 1 (0: none), so that reading
-  // every topic back costs no search through the records.
-  LongCollection<std::int32_t> firstRecord_{0, 4096};
+  // Topic number -> its record, so that reading every topic back costs no
+  // search through the records; &kSeveralRecords_ when a topic was closed
+  // more than once, which leaves the choice to a search in the records'
+  // present order (a format may sort them).
+  static const TopicRecord kSeveralRecords_;
+  LongCollection<const TopicRecord*, KeepItems> recordOfTopic_{0, 4096};
   /// The first record of topic, or null.
   const TopicRecord* FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);

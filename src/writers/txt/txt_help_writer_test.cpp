@@ -1,0 +1,366 @@
+#include "writers/txt/txt_help_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collections/name_pool.h"
+#include "collections/sort_random.h"
+#include "storage/memory_stream.h"
+#include "storage/temp_storage.h"
+
+namespace unitdocs {
+namespace {
+
+// The output file as a string that outlives the stream the writer takes over.
+class StringStream : public Stream {
+ public:
+  explicit StringStream(std::string& bytes) : bytes_(bytes) {}
+  std::int64_t GetPos() override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t GetSize() override { return static_cast<std::int64_t>(bytes_.size()); }
+  void Read(void* buffer, std::size_t count) override {
+    std::memcpy(buffer, bytes_.data() + pos_, count);
+    pos_ += count;
+  }
+  void Seek(std::int64_t position) override { pos_ = static_cast<std::size_t>(position); }
+  void Truncate() override { bytes_.resize(pos_); }
+  void Write(const void* buffer, std::size_t count) override {
+    bytes_.replace(pos_, std::min(count, bytes_.size() - pos_), static_cast<const char*>(buffer), count);
+    pos_ += count;
+  }
+
+ private:
+  std::string& bytes_;
+  std::size_t pos_ = 0;
+};
+
+struct TestRun {
+  explicit TestRun(const TempStorageConfig& config = TempStorageConfig()) : storage(config) {}
+  NamePool names{0, 128};
+  SortRandom random;
+  TempStorage storage;
+  ProgressHook progress;
+  WriterServices Services() { return WriterServices{names, random, storage, progress}; }
+};
+
+const std::string kDashes = ";------------------------------------------";
+
+/// The bytes a topic's writer holds so far.
+std::string BytesOf(TopicWriter& w) {
+  std::string bytes(static_cast<std::size_t>(w.Text->GetSize()), '\0');
+  std::int64_t pos = w.Text->GetPos();
+  w.Text->Seek(0);
+  w.Text->Read(bytes.data(), bytes.size());
+  w.Text->Seek(pos);
+  return bytes;
+}
+
+class TxtWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writer = TxtHelpWriter::Create(run.Services());
+    ASSERT_TRUE(writer);
+  }
+  std::string WriteFile() {
+    std::string file;
+    EXPECT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
+    return file;
+  }
+
+  TestRun run;
+  std::unique_ptr<TxtHelpWriter> writer;
+};
+
+TEST_F(TxtWriterTest, Markup) {
+  struct Case {
+    const char* name;
+    void (*write)(TopicWriter&);
+    std::string bytes;
+  } cases[] = {
+      {"link with empty text", [](TopicWriter& w) { w.WriteLink("", 12); }, std::string("\x04" "12\x05\x05")},
+      {"link", [](TopicWriter& w) { w.WriteLink("Draw", 305); }, std::string("\x04" "305\x05" "Draw\x05")},
+      {"nested emphasis: markup at the outer pair only",
+       [](TopicWriter& w) {
+         w.SetEmphasis(true);
+         w.SetEmphasis(true);
+         w.WriteText("bold");
+         w.EndEmphasis();
+       },
+       "\x02" "bold\x02"},
+      {"inner pair closes nothing",
+       [](TopicWriter& w) {
+         w.SetEmphasis(true);
+         w.SetEmphasis(true);
+         w.SetEmphasis(false);
+         w.WriteText("still");
+         w.SetEmphasis(false);
+       },
+       "\x02still\x02"},
+      {"wrap toggled in mid-line ends the line first",
+       [](TopicWriter& w) {
+         w.WriteText("text");
+         w.ToggleWrap();
+       },
+       "text\r\n!LINE\r\n!NOWRAP\r\n"},
+      {"wrap toggled at a line start",
+       [](TopicWriter& w) {
+         w.ToggleWrap();
+         w.WriteLine("  code");
+         w.ToggleWrap();
+       },
+       "!LINE\r\n!NOWRAP\r\n  code\r\n!LINE\r\n!WRAP\r\n"},
+      {"marked block", [](TopicWriter& w) {
+         w.ToggleMarked();
+         w.WriteText("note");
+         w.ToggleMarked();
+       },
+       "\x03note\x03"},
+      {"heading in mid-line",
+       [](TopicWriter& w) {
+         w.WriteText("x");
+         w.WriteHeading("Fields:");
+       },
+       "x\r\n\r\n\x02" "Fields:\r\n\x02\r\n\r\n"},
+      {"link line", [](TopicWriter& w) { w.WriteLinkLine("Init", 6, 9); }, "\x04" "9\x05Init\x05   \r\n"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+    ASSERT_TRUE(w);
+    c.write(*w);
+    EXPECT_EQ(BytesOf(*w), c.bytes) << c.name;
+  }
+}
+
+TEST_F(TxtWriterTest, CloseTopicClosesOpenMarkupAndStoresTheBytes) {
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(7, nullptr);
+  w->SetEmphasis(true);
+  w->WriteText("a");
+  w->ToggleMarked();
+  w->ToggleWrap();
+  w->WriteText("b");
+  writer->CloseTopic(std::move(w));
+
+  EXPECT_EQ(writer->TopicCount(), 1);
+  EXPECT_EQ(writer->HighestTopic, 7);
+  const std::string stored = "\x02" "a\x03\r\n!LINE\r\n!NOWRAP\r\nb\x02\r\n!LINE\r\n!WRAP\r\n\x03";
+  EXPECT_EQ(writer->TextSize(), static_cast<std::int64_t>(stored.size()));
+
+  std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(7);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->Topic, 7);
+  EXPECT_TRUE(reader->AtLineStart);
+  EXPECT_EQ(BytesOf(*reader), stored);
+  EXPECT_FALSE(writer->ReopenTopic(8));
+  EXPECT_FALSE(writer->ReopenTopic(-1));
+}
+
+TEST_F(TxtWriterTest, ReopenReadsTheFirstRecordOfATopicAndLeavesTheStore) {
+  int symbolStandIn = 0;
+  auto* symbol = reinterpret_cast<Symbol*>(&symbolStandIn);
+  for (const char* text : {"first", "second"}) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(4, symbol);
+    w->WriteText(text);
+    writer->CloseTopic(std::move(w));
+  }
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+  w->WriteText("third");
+  writer->CloseTopic(std::move(w));
+
+  ASSERT_EQ(writer->Topics.Count(), 3);
+  EXPECT_EQ(writer->Topics.ItemAt(1)->Offset, 5);
+  EXPECT_EQ(writer->Topics.ItemAt(1)->Length, 6);
+  EXPECT_EQ(writer->Topics.ItemAt(1)->Symbol, symbol);
+  EXPECT_EQ(writer->Topics.ItemAt(2)->Symbol, nullptr);
+  EXPECT_EQ(writer->HighestTopic, 4);
+  for (int i = 0; i < 2; ++i) {
+    std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(4);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(BytesOf(*reader), "first");
+  }
+  std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(3);
+  EXPECT_EQ(BytesOf(*reader), "third");
+  EXPECT_EQ(writer->TextSize(), 16);
+
+  // A format that reorders the records (as a sort would) finds the first one
+  // in their new order.
+  TopicRecord* first = writer->Topics.ItemAt(0);
+  writer->Topics.PutAt(0, writer->Topics.ItemAt(1));
+  writer->Topics.PutAt(1, first);
+  EXPECT_EQ(BytesOf(*writer->ReopenTopic(4)), "second");
+  EXPECT_EQ(BytesOf(*writer->ReopenTopic(3)), "third");
+}
+
+TEST_F(TxtWriterTest, TopicsWithoutIndexEntriesGiveOnlyTheWidth) {
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(2, nullptr);
+  writer->SetMainTopic(2);
+  w->WriteLine("contents");
+  writer->CloseTopic(std::move(w));
+  EXPECT_EQ(WriteFile(), "!WIDTH 78");
+}
+
+TEST_F(TxtWriterTest, EmptyNameGivesNoIndexEvenForTheMainTopic) {
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(2, nullptr);
+  writer->SetMainTopic(2);
+  w->WriteText("x");
+  writer->CloseTopic(std::move(w));
+  writer->IndexEntries->AddIndexEntry("", "", 2);
+  EXPECT_EQ(WriteFile(), "!WIDTH 78\r\n" + kDashes + "\r\n!TOPIC 2 \r\n!NOINDEX\r\n" + kDashes + "\r\nx");
+}
+
+TEST_F(TxtWriterTest, LongTopicIsWrittenWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i) + " of a long topic\r\n";
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(5, nullptr);
+  w->WriteText(text);
+  writer->CloseTopic(std::move(w));
+  writer->IndexEntries->AddIndexEntry("Long", "U", 5);
+  EXPECT_EQ(writer->Topics.ItemAt(0)->Length, static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(WriteFile(), "!WIDTH 78\r\n" + kDashes + "\r\n!TOPIC 5 Long\r\n" + kDashes + "\r\n" + text);
+}
+
+TEST_F(TxtWriterTest, ProgressCountsEveryEntryAndTheIndexIsBackInNameOrder) {
+  for (std::int32_t topic : {3, 2}) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(topic, nullptr);
+    w->WriteText("t");
+    writer->CloseTopic(std::move(w));
+  }
+  IndexEntryList& index = *writer->IndexEntries;
+  index.AddIndexEntry("B", "U", 2);
+  index.AddIndexEntry("Never", "U", 9);  // a topic never stored: skipped
+  index.AddIndexEntry("A", "U", 3);
+  std::vector<std::int32_t> seen;
+  run.progress = [&](std::int32_t done) { seen.push_back(done); };
+  std::string file = WriteFile();
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(file.find("Never"), std::string::npos);
+  EXPECT_LT(file.find("!TOPIC 2 B"), file.find("!TOPIC 3 A"));
+  EXPECT_EQ(index.SortMode, SortByName);
+  EXPECT_EQ(index.NameOf(index.EntryAt(0)), "A");
+}
+
+// The file a small run gives: a contents topic with a link list under a
+// heading, a unit topic with emphasis, an unwrapped block, a marked block and
+// a link list, a type topic whose emphasis is still open when it is closed,
+// and a topic without an index entry that the file leaves out.
+TEST_F(TxtWriterTest, WritesTheLeafcompFile) {
+  IndexEntryList& index = *writer->IndexEntries;
+  std::unique_ptr<TopicWriter> contents = writer->NewTopic(2, nullptr);
+  writer->SetMainTopic(2);
+
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+  index.AddIndexEntry("Shapes", "Unit", 3);
+  w->SetEmphasis(true);
+  w->WriteText("unit ");
+  w->WriteText("Shapes");
+  w->EndEmphasis();
+  w->BreakParagraph();
+  w->WriteText("Draws ");
+  w->SetEmphasis(true);
+  w->WriteText("simple");
+  w->SetEmphasis(false);
+  w->WriteLine(" shapes.");
+  w->ToggleWrap();
+  w->WriteLine("  x := 1;");
+  w->ToggleWrap();
+  w->ToggleMarked();
+  w->WriteText("Note");
+  w->ToggleMarked();
+  w->WriteLine("");
+  w->WriteHeading("Types:");
+  w->WriteLinkLine("TShape", 6, 4);
+  w->EndList();
+  writer->CloseTopic(std::move(w));
+
+  w = writer->NewTopic(4, nullptr);
+  index.AddIndexEntry("TShape", "Shapes", 4);
+  w->SetEmphasis(true);
+  w->WriteText("type ");
+  w->WriteLink("Shapes", 3);
+  w->WriteText(".TShape = object");
+  writer->CloseTopic(std::move(w));
+
+  w = writer->NewTopic(5, nullptr);
+  w->WriteLine("orphan");
+  writer->CloseTopic(std::move(w));
+
+  contents->WriteLine("Contents of SHAPES help file ");
+  contents->WriteHeading("Units:");
+  contents->WriteLinkLine("Shapes", 6, 3);
+  contents->EndList();
+  index.AddIndexEntry("Contents", "SHAPES.TXT", 2);
+  writer->CloseTopic(std::move(contents));
+
+  const std::string expected =
+      "!WIDTH 78"
+      "\r\n;------------------------------------------\r\n"
+      "!TOPIC 2 Contents\r\n"
+      "!INDEX 1\r\n"
+      ";------------------------------------------\r\n"
+      "Contents of SHAPES help file \r\n"
+      "\r\n"
+      "\x02Units:\r\n"
+      "\x02\r\n"
+      "\r\n"
+      "\x04" "3\x05Shapes\x05 \r\n"
+      "\r\n;------------------------------------------\r\n"
+      "!TOPIC 3 Shapes\r\n"
+      ";------------------------------------------\r\n"
+      "\x02unit Shapes\x02\r\n"
+      "\r\n"
+      "Draws \x02simple\x02 shapes.\r\n"
+      "!LINE\r\n"
+      "!NOWRAP\r\n"
+      "  x := 1;\r\n"
+      "!LINE\r\n"
+      "!WRAP\r\n"
+      "\x03Note\x03\r\n"
+      "\r\n"
+      "\x02Types:\r\n"
+      "\x02\r\n"
+      "\r\n"
+      "\x04" "4\x05TShape\x05 \r\n"
+      "\r\n;------------------------------------------\r\n"
+      "!TOPIC 4 TShape\r\n"
+      ";------------------------------------------\r\n"
+      "\x02type \x04" "3\x05Shapes\x05.TShape = object\x02";
+  EXPECT_EQ(writer->TopicCount(), 4);
+  EXPECT_EQ(WriteFile(), expected);
+}
+
+TEST(TxtHelpWriter, FullOutputIsReportedAsAWriteError) {
+  TestRun run;
+  std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
+  ASSERT_TRUE(writer);
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(2, nullptr);
+  w->WriteText(std::string(300, 'x'));
+  writer->CloseTopic(std::move(w));
+  writer->IndexEntries->AddIndexEntry("Contents", "F", 2);
+  std::unique_ptr<MemoryStream> out = MemoryStream::Create(100);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(writer->WriteFile(std::move(out)), 101);
+  EXPECT_EQ(writer->IndexEntries->SortMode, SortByName);
+}
+
+TEST(TxtHelpWriter, CreateFailsWithoutStorageForTheStore) {
+  TempStorageConfig config;
+  config.EmsInstalled = false;
+  config.XmsInstalled = false;
+  config.TempList = "/nonexistent-unitdocs-dir";
+  TestRun run(config);
+  EXPECT_FALSE(TxtHelpWriter::Create(run.Services()));
+}
+
+TEST(TxtHelpWriter, NewTopicFailsWithoutStorageForItsBuffer) {
+  TestRun run;
+  std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
+  ASSERT_TRUE(writer);
+  run.storage.FastOrder = {StorageNone, StorageNone, StorageNone, StorageNone};
+  EXPECT_FALSE(writer->NewTopic(2, nullptr));
+}
+
+}  // namespace
+}  // namespace unitdocs
