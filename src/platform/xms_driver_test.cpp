@@ -1,0 +1,78 @@
+#include "platform/xms_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace unitdocs {
+namespace {
+
+TEST(XmsDriver, AllocationsCountAgainstTheCapacity) {
+  XmsDriver xms(10, 2);
+  std::uint8_t bl = 0;
+  std::uint16_t total = 0;
+  EXPECT_EQ(xms.QueryFreeMemory(total, bl), 10);
+  std::uint16_t a = 0, b = 0, c = 0;
+  ASSERT_EQ(xms.AllocateBlock(6, a, bl), 1);
+  EXPECT_EQ(xms.AllocateBlock(5, b, bl), 0);
+  EXPECT_EQ(bl, XmsAllMemoryAllocated);
+  ASSERT_EQ(xms.AllocateBlock(4, b, bl), 1);
+  bl = 0;
+  EXPECT_EQ(xms.QueryFreeMemory(total, bl), 0);
+  EXPECT_EQ(bl, XmsAllMemoryAllocated);
+  EXPECT_EQ(xms.AllocateBlock(0, c, bl), 0);
+  EXPECT_EQ(bl, XmsAllHandlesUsed);
+
+  EXPECT_EQ(xms.ReallocateBlock(a, 7, bl), 0);
+  EXPECT_EQ(bl, XmsAllMemoryAllocated);
+  ASSERT_EQ(xms.ReallocateBlock(a, 2, bl), 1);
+  EXPECT_EQ(xms.QueryFreeMemory(total, bl), 4);
+  ASSERT_EQ(xms.FreeBlock(a, bl), 1);
+  EXPECT_EQ(xms.FreeBlock(a, bl), 0);
+  EXPECT_EQ(bl, XmsInvalidHandle);
+  EXPECT_EQ(xms.QueryFreeMemory(total, bl), 6);
+}
+
+TEST(XmsDriver, MovesBetweenConventionalMemoryAndBlocks) {
+  XmsDriver xms(4);
+  std::uint8_t bl = 0;
+  std::uint16_t h = 0;
+  ASSERT_EQ(xms.AllocateBlock(2, h, bl), 1);
+  std::uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(xms.MoveBlock({6, 0, 0, h, 1021}, data, bl), 1);  // across the first KB's end
+  ASSERT_EQ(xms.ReallocateBlock(h, 3, bl), 1);                // contents survive resizing
+  std::uint8_t back[8] = {};
+  ASSERT_EQ(xms.MoveBlock({6, h, 1021, 0, 2}, back, bl), 1);
+  EXPECT_EQ(std::memcmp(back + 2, data, 6), 0);
+  // Block to block.
+  ASSERT_EQ(xms.MoveBlock({4, h, 1021, h, 0}, nullptr, bl), 1);
+  ASSERT_EQ(xms.MoveBlock({4, h, 0, 0, 0}, back, bl), 1);
+  EXPECT_EQ(std::memcmp(back, data, 4), 0);
+}
+
+TEST(XmsDriver, MoveChecksLengthHandlesAndBounds) {
+  XmsDriver xms(4);
+  std::uint8_t bl = 0;
+  std::uint16_t h = 0;
+  ASSERT_EQ(xms.AllocateBlock(1, h, bl), 1);
+  std::uint8_t data[4] = {};
+  struct Case {
+    XmsMoveRecord record;
+    std::uint8_t error;
+  } cases[] = {
+      {{3, 0, 0, h, 0}, XmsInvalidLength},
+      {{2, 0, 0, 9, 0}, XmsInvalidDestHandle},
+      {{2, 9, 0, 0, 0}, XmsInvalidSourceHandle},
+      {{2, h, 1025, 0, 0}, XmsInvalidSourceOffset},
+      {{2, 0, 0, h, 1025}, XmsInvalidDestOffset},
+      {{4, 0, 0, h, 1022}, XmsInvalidLength},  // runs past the block's end
+  };
+  for (const Case& c : cases) {
+    bl = 0;
+    EXPECT_EQ(xms.MoveBlock(c.record, data, bl), 0);
+    EXPECT_EQ(bl, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace unitdocs
