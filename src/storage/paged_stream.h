@@ -31,7 +31,7 @@ class PagedStream : public StreamFilter {
   std::int64_t PageStart() const { return pageStart_; }
   const StorageOrder& Order() const { return order_; }
   /// The piece that grows: the base itself, or the second part of the chain.
-  Stream* NewestPiece() const;
+  Stream* NewestPiece() const { return newest_; }
 
  private:
   TempStrategy strategy_;
@@ -39,6 +39,7 @@ class PagedStream : public StreamFilter {
   std::int64_t pageSize_;
   StorageOrder order_;
   std::int64_t pageStart_ = 0;
+  Stream* newest_;  // the last piece made, owned through the base
 };
 
 }  // namespace unitdocs

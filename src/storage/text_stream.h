@@ -122,6 +122,9 @@ class TextStream : public StreamFilter {
 
   /// The I/O result for the stream's status.
   int IoResultOfStatus() const;
+  /// Brings the stream to where the bound text stands: output delivered,
+  /// input read ahead given back.
+  void SyncText();
   // Device procedures of the bound text file.
   int DeviceOpen(TextFile& f);
   int DeviceRead(TextFile& f);

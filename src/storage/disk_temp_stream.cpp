@@ -1,0 +1,68 @@
+#include "storage/disk_temp_stream.h"
+
+#include <algorithm>
+#include <new>
+
+namespace unitdocs {
+
+std::int64_t TempDiskFree(std::string_view tempList) {
+  std::string list(tempList);
+  std::int64_t best = 0;
+  // NextTempDir leaves the last entry in the list: stop once it has been taken.
+  for (bool more = true; more;) {
+    more = list.find(';') != std::string::npos;
+    best = std::max(best, FileSystemFreeBytes(NextTempDir(list)));
+  }
+  return best;
+}
+
+DiskTempStream::DiskTempStream(std::unique_ptr<std::uint8_t[]> buffer, std::size_t bufferSize)
+    : BufferedFileStream(-1, false, std::move(buffer), bufferSize) {}
+
+std::unique_ptr<DiskTempStream> DiskTempStream::Create(std::string_view tempList,
+                                                       std::size_t bufferSize,
+                                                       std::int64_t minSize, std::int64_t maxSize) {
+  bufferSize = std::max<std::size_t>(bufferSize, 1);
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bufferSize]);
+  if (!buffer) return nullptr;
+  std::unique_ptr<DiskTempStream> s(new DiskTempStream(std::move(buffer), bufferSize));
+  minSize = std::max<std::int64_t>(minSize, 0);
+  std::int64_t reserve = std::max(std::min(maxSize, TempDiskFree(tempList)), minSize);
+  std::string list(tempList);
+  int lastError = 0;
+  for (bool more = true; more;) {
+    more = list.find(';') != std::string::npos;
+    auto file = std::make_unique<TempFile>(NextTempDir(list));
+    if (file->Handle() < 0) {
+      lastError = file->Error();
+      continue;
+    }
+    s->Reset();
+    s->AttachFile(file->Handle(), false);
+    s->file_ = std::move(file);
+    if (int rc = s->file_->Reserve(reserve); rc != 0) {
+      s->Error(StreamWriteError, static_cast<std::int16_t>(rc));
+    }
+    s->Seek(minSize);
+    s->Truncate();
+    s->Seek(0);
+    if (s->Status() == StreamOk || !more) return s;
+    // This directory cannot take the file: remove it and try the next.
+    s->CloseFile();
+    s->file_.reset();
+  }
+  if (!s->file_) s->Error(StreamInitError, static_cast<std::int16_t>(lastError));
+  return s;
+}
+
+DiskTempStream::~DiskTempStream() {
+  CloseFile();
+  file_.reset();
+}
+
+const std::string& DiskTempStream::FileName() const {
+  static const std::string kNone;
+  return file_ ? file_->Path() : kNone;
+}
+
+}  // namespace unitdocs

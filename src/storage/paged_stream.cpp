@@ -1,0 +1,67 @@
+#include "storage/paged_stream.h"
+
+#include <utility>
+
+#include "storage/chain_stream.h"
+
+namespace unitdocs {
+
+PagedStream::PagedStream(TempStrategy strategy, std::int64_t initSize, std::int64_t pageSize,
+                         const StorageOrder& order)
+    : StreamFilter(strategy(initSize, pageSize, order)),
+      strategy_(std::move(strategy)),
+      initSize_(initSize),
+      pageSize_(pageSize),
+      order_(order),
+      newest_(Base()) {}
+
+PagedStream::PagedStream(TempStorage& storage, std::int64_t initSize, std::int64_t pageSize,
+                         const StorageOrder& order)
+    : PagedStream(storage.Strategy(), initSize, pageSize, order) {}
+
+void PagedStream::Write(const void* buffer, std::size_t count) {
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
+  std::int64_t pos = GetPos();
+  if (!CheckStatus()) return;
+  while (count > 0) {
+    std::size_t chunk = count;
+    std::int64_t pageEnd = pageStart_ + pageSize_;
+    if (pageEnd > pos && pos + static_cast<std::int64_t>(chunk) > pageEnd) {
+      chunk = static_cast<std::size_t>(pageEnd - pos);
+    }
+    StreamFilter::Write(in, chunk);
+    // A full disk or exhausted memory must show now, while the data can
+    // still go to a new piece.
+    if (newest_ != nullptr) {
+      newest_->Flush();
+      if (Status() == StreamOk && newest_->Status() != StreamOk) {
+        Error(StreamBaseError, newest_->Status());
+      }
+    }
+    if (Status() == StreamOk) {
+      count -= chunk;
+      in += chunk;
+      pos += static_cast<std::int64_t>(chunk);
+      continue;
+    }
+    std::int16_t code = Status();
+    std::int16_t info = ErrorInfo();
+    Reset();
+    if (GetSize() != pos) {
+      // Not a refusal at the end of the data: a real failure.
+      Error(code, info);
+      return;
+    }
+    Seek(0);  // the chain's first part then counts from its position 0
+    std::unique_ptr<Stream> piece = strategy_(initSize_, pageSize_, order_);
+    if (piece == nullptr || piece->Status() != StreamOk) {
+      Error(StreamBaseError, StreamWriteError);
+      return;
+    }
+    newest_ = piece.get();
+    SetBase(std::make_unique<ChainStream>(ReleaseBase(), std::move(piece)));
+    pageStart_ = pos;
+  }
+}
+
+}  // namespace unitdocs
