@@ -155,6 +155,32 @@ TEST(Conditionals, UnitsStartWithThePredefinedAndCommandLineSymbols) {
   EXPECT_TRUE(t.scanner.IsSymbolDefined("VER15"));
 }
 
+TEST(Conditionals, Cpu87FollowsTheVariableNamed87) {
+  struct Case {
+    const char* Value;  // null: unset
+    bool Cpu87;
+  } cases[] = {{nullptr, true}, {"Y", true}, {"y", true}, {"N", false}, {"", false}, {"yes", true}};
+  const char* saved = getenv("87");
+  std::string savedValue = saved ? saved : "";
+  for (const Case& c : cases) {
+    if (c.Value) {
+      setenv("87", c.Value, 1);
+    } else {
+      unsetenv("87");
+    }
+    std::ostringstream console;
+    Scanner s(console, false);  // the host's own coprocessor probe
+    s.InitScanner(LevelDpmi70, RunSettings{});
+    s.ResetConditionals(Level70);
+    EXPECT_EQ(s.IsSymbolDefined("CPU87"), c.Cpu87) << (c.Value ? c.Value : "unset");
+  }
+  if (saved) {
+    setenv("87", savedValue.c_str(), 1);
+  } else {
+    unsetenv("87");
+  }
+}
+
 TEST(Conditionals, SavedSymbolsComeBackAfterAUnit) {
   TestScanner t;
   NameList saved = t.scanner.SaveConditionals();

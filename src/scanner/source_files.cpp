@@ -74,6 +74,10 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text) {
   SourceName = name;
   slot->Name = std::move(name);
   IsIncludeFile = false;
+  // A directive whose comment goes on past its line opens its file before the
+  // comment ends; the new file starts outside any comment, and the rest of
+  // the comment is read when the including file resumes.
+  InComment = false;
   LineNumber = 0;
   LinePos = 0;
   TokenColumn = 1;

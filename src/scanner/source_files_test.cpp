@@ -161,6 +161,13 @@ TEST(Includes, IncludeInsideAnOpenCommentLineGoesOnAfterIt) {
   EXPECT_EQ(WordTexts(t.ScanText("a (*$I B.INC*) c\r\nd")), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+TEST(Includes, DirectiveCommentOverTwoLinesOpensItsFileOutsideTheComment) {
+  ScratchDir dir;
+  dir.Write("b.inc", "b {c}\r\n");
+  TestScanner t(WithIncludeDir(dir.Path()));
+  EXPECT_EQ(WordTexts(t.ScanText("a {$I B.INC\r\nrest} d")), (std::vector<std::string>{"a", "b", "d"}));
+}
+
 TEST(Includes, DefaultExtensionSearchOrderAndLetterCase) {
   ScratchDir dir;
   dir.Write("foo.pas", "fromPas\r\n");
