@@ -1,0 +1,329 @@
+// The declarations of an interface section: CONST, TYPE and VAR sections and
+// the type expressions in them. A recogniser, not a compiler: it reads just
+// enough to know the declared names, their kinds and where each declaration
+// ends, and lets the echo copy the rest into the topic.
+
+#include <string>
+#include <string_view>
+
+#include "collections/name_pool.h"
+#include "parser/parser.h"
+#include "scanner/scanner.h"
+#include "symbols/symbol_table.h"
+#include "util/settings.h"
+#include "writers/base/help_writer.h"
+#include "writers/base/topic_writer.h"
+
+namespace unitdocs {
+
+namespace {
+
+// LABEL to IMPLEMENTATION: the words that end a declaration section.
+bool EndsSection(int code) { return code >= TokLabel && code <= TokImplementation; }
+
+// The words after which a field's summary line shows the start of its type.
+bool StartsSummaryType(int code) {
+  switch (code) {
+    case TokIdentifier: case TokProcedure: case TokFunction: case TokConstructor:
+    case TokDestructor: case TokRecord: case TokString: case TokSet: case TokFile:
+    case TokArray: case TokObject:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void Parser::InterfaceDeclarations() {
+  Scanner& s = scan();
+  for (;;) {
+    if (IsTopicComment()) {
+      TopicComment();
+      continue;
+    }
+    switch (s.TokenCode) {
+      case TokConst:
+        ConstSection();
+        break;
+      case TokType:
+        TypeSection();
+        break;
+      case TokVar:
+        VarSection();
+        break;
+      case TokProcedure:
+      case TokFunction:
+        RoutineHeading(nullptr);
+        break;
+      case TokBegin:
+      case TokEnd:
+        s.SourceError(ErrorImplementationExpected);
+      case TokImplementation:
+        if (run_.WritePass && !Hidden && run_.CurrentTopic) run_.CurrentTopic->WriteLine("");
+        return;
+      default:
+        s.SourceError(ErrorUnknownIdentifier);
+    }
+  }
+}
+
+void Parser::ConstSection() {
+  Scanner& s = scan();
+  NextSignificant();
+  while (!EndsSection(s.TokenCode)) {
+    if (IsTopicComment()) {
+      TopicComment();
+      continue;
+    }
+    if (s.TokenCode != TokIdentifier) s.ExpectedError(TokImplementation);
+    if (run_.CollectPass) {
+      DeclareSymbol(s.TokenText, KindConst);
+    } else if (!Hidden) {
+      ResetHelpLines();
+      SeeAlsoCount = 0;
+      OpenSymbolTopic(symbols().FindSymbol(s.TokenText));
+      WriteCurrent("Const ");
+      WriteDeclaredName(s.TokenText);
+      EchoDeclaration = true;
+      s.TokenText.clear();  // written already: the echo goes on after it
+    }
+    SkipUntilAny({TokSemicolon});
+    NextSignificant();
+    if (run_.WritePass && !Hidden) {
+      EchoDeclaration = false;
+      WriteHelpText();
+      WriteSeeAlso();
+    }
+  }
+}
+
+void Parser::TypeSection() {
+  Scanner& s = scan();
+  NextSignificant();
+  while (!EndsSection(s.TokenCode)) {
+    if (IsTopicComment()) {
+      TopicComment();
+      continue;
+    }
+    if (s.TokenCode != TokIdentifier) s.ExpectedError(TokImplementation);
+    TypeName.assign(s.TokenText, 0, MaxTypeName);
+    if (!Hidden) {
+      ResetHelpLines();
+      SeeAlsoCount = 0;
+    }
+    if (run_.CollectPass) {
+      DeclareSymbol(TypeName, KindType);
+    } else if (!Hidden) {
+      OpenSymbolTopic(symbols().FindSymbol(TypeName));
+      WriteDeclaredName(TypeName);
+      EchoDeclaration = true;
+      s.TokenText.clear();
+    }
+    ExpectNext(TokEqual);
+    TypeExpression(nullptr, false);
+    if (run_.WritePass) EchoDeclaration = false;
+    s.ExpectToken(TokSemicolon);
+    NextSignificant();
+    if (run_.WritePass) {
+      WriteHelpText();
+      WriteSeeAlso();
+    }
+  }
+}
+
+void Parser::VarSection() {
+  if (!Hidden) {
+    ResetHelpLines();
+    SeeAlsoCount = 0;
+  }
+  ExpectNext(TokIdentifier);
+  VarList(nullptr, "");
+}
+
+void Parser::VarList(TopicWriter* summary, std::string_view indent) {
+  Scanner& s = scan();
+  for (;;) {
+    const int code = s.TokenCode;
+    if (EndsSection(code) || code == TokPrivate || code == TokPublic || code == TokCase ||
+        code == TokRightParen)
+      return;
+    if (IsTopicComment()) {
+      TopicComment();
+      continue;
+    }
+    if (code != TokIdentifier) s.ExpectedError(TokImplementation);
+
+    const bool savedEcho = EchoDeclaration;
+    const std::size_t aliasesFrom = aliases_.size();
+    std::string firstName(s.TokenText, 0, MaxTypeName);
+    Symbol* first = nullptr;
+    std::size_t nameIndent = 0;  // the later names line up under the first one
+    if (run_.CollectPass) {
+      first = DeclareSymbol(s.TokenText, KindVar);
+    } else if (!Hidden) {
+      ResetHelpLines();
+      SeeAlsoCount = 0;
+      first = symbols().FindSymbol(s.TokenText);
+      OpenSymbolTopic(first);
+      WriteDeclaredName(s.TokenText);
+      if (run_.CurrentTopic) run_.CurrentTopic->AtLineStart = true;
+      WriteNameLink(summary, s.TokenText);
+      EchoDeclaration = true;
+      s.TokenText.clear();
+      if (Symbol* owner = OwnerSymbol()) nameIndent = symbols().SymbolName(*owner).size() + 1;
+    }
+    NextSignificant();
+
+    while (s.TokenCode == TokComma) {
+      ExpectNext(TokIdentifier);
+      if (run_.CollectPass) {
+        if (Symbol* alias = DeclareSymbol(s.TokenText, KindAlias))
+          static_cast<AliasSymbol*>(alias)->Target = first;
+      } else if (!Hidden) {
+        WriteHelpText();  // help between the names belongs to the first name
+        if (TopicWriter* topic = run_.CurrentTopic.get()) {
+          topic->BreakParagraph();
+          text_.assign(nameIndent, ' ');
+          topic->WriteText(text_);
+          topic->SetEmphasis(true);
+        }
+        if (summary) {
+          summary->WriteLine(",");
+          summary->WriteText(indent);
+          WriteNameLink(summary, s.TokenText);
+        }
+        Scope* top = symbols().TopScope();
+        Symbol* alias = top ? top->Find(s.TokenText) : nullptr;
+        if (first && alias && alias->Kind == KindAlias && static_cast<AliasSymbol*>(alias)->Target == first)
+          aliases_.push_back(alias);
+      }
+      NextSignificant();
+    }
+
+    if (s.TokenCode == TokColon) {
+      std::string savedTypeName = std::move(TypeName);
+      TypeName = std::move(firstName);
+      TypeExpression(summary, false);
+      TypeName = std::move(savedTypeName);
+    }
+    if (s.TokenCode == TokSemicolon) {
+      if (summary && !Hidden) {
+        summary->WriteLine(TokenCount > 1 ? "..." : ";");
+        summary->WriteText(indent);
+      }
+      NextSignificant();
+    }
+    if (run_.WritePass) {
+      EchoDeclaration = savedEcho;
+      WriteHelpText();
+      WriteSeeAlso();
+      WriteAliasTopics(first, aliasesFrom);
+    }
+    aliases_.resize(aliasesFrom);
+  }
+}
+
+void Parser::TypeExpression(TopicWriter* summary, bool nested) {
+  Scanner& s = scan();
+  NextSignificant();
+  if (summary && StartsSummaryType(s.TokenCode)) {
+    if (!Hidden) {
+      summary->WriteText(": ");
+      if (s.TokenCode == TokIdentifier)
+        WriteNameLink(summary, s.TokenText);
+      else
+        summary->WriteText(s.TokenText);
+    }
+    TokenCount = 0;
+  }
+  if (s.TokenCode == TokPacked) {
+    NextSignificant();
+    const int code = s.TokenCode;
+    if (code != TokArray && code != TokSet && code != TokFile && code != TokRecord)
+      s.SourceError(ErrorInDeclaration);
+  }
+  switch (s.TokenCode) {
+    case TokNone:
+    case TokAddOp:
+      SkipType();
+      break;
+    case TokString:
+      NextSignificant();
+      if (s.TokenCode == TokLeftBracket) {
+        SkipUntilAny({TokRightBracket});
+        NextSignificant();
+      }
+      break;
+    case TokIdentifier:
+    case TokCaret:
+      if (s.TokenCode == TokCaret) NextSignificant();
+      if (EchoDeclaration) {
+        WriteCurrentLink(s.TokenText);  // the type name becomes a link
+        s.TokenText.clear();
+      }
+      SkipType();
+      break;
+    case TokFile:
+      NextSignificant();
+      if (s.TokenCode == TokOf) TypeExpression(nullptr, true);
+      break;
+    case TokSet:
+      ExpectNext(TokOf);
+      TypeExpression(nullptr, true);
+      break;
+    case TokArray:
+      ExpectNext(TokLeftBracket);
+      do {
+        TypeExpression(nullptr, true);
+      } while (s.TokenCode == TokComma);
+      s.ExpectToken(TokRightBracket);
+      ExpectNext(TokOf);
+      TypeExpression(nullptr, true);
+      break;
+    case TokRecord:
+      RecordType();
+      break;
+    case TokObject:
+      ObjectType();
+      break;
+    case TokLeftParen:
+      NextSignificant();
+      if (run_.WritePass && s.TokenCode == TokIdentifier) {
+        // Each value of the enumeration leads to the type's topic, except in
+        // the .TXT format, where a topic may have only one index entry.
+        Symbol* owner = OwnerSymbol();
+        const bool indexed = run_.Settings.OutputFormat != FormatTxt && !Hidden && run_.CurrentSymbol &&
+                             run_.Writer && run_.Writer->IndexEntries;
+        while (s.TokenCode == TokIdentifier) {
+          if (indexed)
+            run_.Writer->IndexEntries->AddIndexEntryIds(run_.Names.Intern(s.TokenText),
+                                                        owner ? owner->NameId : NoName,
+                                                        run_.CurrentSymbol->Topic);
+          NextSignificant();
+          if (s.TokenCode != TokComma) break;
+          ExpectNext(TokIdentifier);
+        }
+      } else {
+        SkipUntilAny({TokRightParen});
+      }
+      NextSignificant();
+      break;
+    case TokProcedure:
+    case TokFunction:
+      SkipUntilAny({TokSemicolon});
+      break;
+    default:
+      break;
+  }
+  if (run_.WritePass && !nested) {
+    if (EchoDeclaration) {
+      if (!Hidden && run_.CurrentTopic && s.TokenCode == TokSemicolon) run_.CurrentTopic->WriteText(";");
+      EchoDeclaration = false;
+    }
+    WriteHelpText();
+    WriteSeeAlso();
+  }
+}
+
+}  // namespace unitdocs

@@ -1,0 +1,266 @@
+// Help comments: the comment lines after a declaration become its help text;
+// brace comments that open with "#" and a letter are markup ("#F" unwrapped
+// blocks, "#M" marked blocks, "#X" "See also" lists, "#T" free-standing
+// topics, "#Z" hiding).
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "collections/name_pool.h"
+#include "parser/parser.h"
+#include "scanner/directives.h"
+#include "scanner/scanner.h"
+#include "symbols/symbol_table.h"
+#include "util/errors.h"
+#include "util/settings.h"
+#include "util/strings.h"
+#include "writers/base/topic_writer.h"
+
+namespace unitdocs {
+
+namespace {
+
+bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The cleaned text of a comment piece into out; fixedFont keeps leading blanks.
+void CleanCommentInto(std::string_view t, bool fixedFont, std::string& out) {
+  if (!t.empty() && t.front() == '{') {
+    t.remove_prefix(1);
+    if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  }
+  if (!t.empty() && t.back() == '}') t.remove_suffix(1);
+  if (t.size() >= 2) {
+    if (t.substr(0, 2) == "(*") t.remove_prefix(2);
+    std::size_t close = t.find("*)");
+    if (close != std::string_view::npos && close + 2 == t.size()) t.remove_suffix(2);
+  }
+  if (!fixedFont)
+    while (!t.empty() && IsControlOrBlank(t.front())) t.remove_prefix(1);
+  if (t.size() >= 2) {
+    std::size_t lineEnd = t.find("\r\n");
+    if (lineEnd != std::string_view::npos && lineEnd + 2 == t.size()) {
+      t.remove_suffix(2);
+      while (!t.empty() && IsControlOrBlank(t.back())) t.remove_suffix(1);
+    }
+  }
+  out.clear();
+  if (!t.empty() && t.front() == '!') out.push_back(' ');
+  out.append(t);
+}
+
+}  // namespace
+
+Parser::MarkupCode Parser::MarkupKind(std::string_view text) {
+  if (text.size() < 3 || text[0] != '{' || text[1] != '#') return MarkupPlain;
+  switch (UpperChar(text[2])) {
+    case 'F': return MarkupFixed;
+    case 'M': return MarkupMarked;
+    case 'X': return MarkupSeeAlso;
+    case 'T': return MarkupTopic;
+    case 'Z': return MarkupHide;
+    default: return MarkupPlain;
+  }
+}
+
+std::string Parser::CleanComment(std::string_view text) const {
+  std::string out;
+  CleanCommentInto(text, FixedFont, out);
+  return out;
+}
+
+void Parser::HideHook() { ParseToggle("#Z", scan().TokenText, Hidden); }
+
+bool Parser::HandleComment(bool& resumeAtComment) {
+  Scanner& s = scan();
+  const bool writing = run_.WritePass;
+  switch (MarkupKind(s.TokenText)) {
+    case MarkupPlain: {
+      // One help line per piece; a comment over several lines arrives as one
+      // piece per line.
+      bool continued = false;
+      do {
+        if (writing) {
+          AddHelpLine(s.TokenText);
+          s.TokenText.clear();
+        }
+        continued = s.InComment;
+        EchoToken();
+      } while (s.InComment);
+      if (continued) {
+        // The current token is the comment's last piece.
+        if (writing && !IsLineEnd()) {
+          AddHelpLine(s.TokenText);
+          s.TokenText.clear();
+        }
+      } else {
+        resumeAtComment = true;  // the current token follows the comment
+      }
+      return false;
+    }
+    case MarkupFixed:
+      if (writing && !Hidden) {
+        if (HelpLineCount < MaxHelpLines) LineStyle[HelpLineCount + 1] |= 2;
+        FixedFont = !FixedFont;
+        s.TokenText.clear();
+      }
+      return false;
+    case MarkupMarked:
+      if (writing && !Hidden) {
+        if (HelpLineCount < MaxHelpLines) LineStyle[HelpLineCount + 1] |= 4;
+        s.TokenText.clear();
+      }
+      return false;
+    case MarkupSeeAlso:
+      if (writing && !Hidden) {
+        ParseSeeAlso();
+        s.TokenText.clear();
+      }
+      return false;
+    case MarkupHide:
+      s.TokenText.clear();  // the comment hook has acted on it
+      return false;
+    case MarkupTopic:
+      return true;
+  }
+  return false;
+}
+
+void Parser::AddHelpLine(std::string_view text) {
+  if (HelpLineCount >= MaxHelpLines || Hidden) return;
+  ++HelpLineCount;
+  std::string& line = HelpLines[HelpLineCount];
+  CleanCommentInto(text, FixedFont, line);
+  if (line.size() > MaxHelpLineLength) line.resize(MaxHelpLineLength);
+  if (HelpLineCount < MaxHelpLines) LineStyle[HelpLineCount + 1] = 0;
+}
+
+void Parser::ResetHelpLines() {
+  HelpLineCount = 0;
+  LineStyle[1] = 0;
+}
+
+void Parser::ParseSeeAlso() {
+  const std::string& token = scan().TokenText;
+  std::string trimmed = TrimBoth(token.size() > 3 ? std::string_view(token).substr(3) : std::string_view());
+  std::string_view text = trimmed;
+  for (;;) {
+    std::size_t blank = text.find(' ');
+    std::size_t close = text.find('}');
+    if (close == std::string_view::npos) return;
+    std::string_view name = text.substr(0, blank != std::string_view::npos ? blank : close);
+    // The list has room for MaxSeeAlso names; later ones are refused.
+    if (SeeAlsoCount < MaxSeeAlso) {
+      ++SeeAlsoCount;
+      SeeAlsoList[SeeAlsoCount].Name.assign(name);
+      SeeAlsoList[SeeAlsoCount].Topic = TopicOf(name);
+    }
+    if (blank == std::string_view::npos) return;
+    text.remove_prefix(blank + 1);
+  }
+}
+
+void Parser::TopicComment() {
+  Scanner& s = scan();
+  std::string cleaned = CleanComment(s.TokenText);
+  std::string name = TrimBoth(cleaned.size() > 2 ? std::string_view(cleaned).substr(2) : std::string_view());
+  if (name.empty()) FatalError("Topic name expected");
+  if (!Hidden) ResetHelpLines();
+  std::size_t blank = name.find(' ');
+  if (blank != std::string::npos) {
+    AddHelpLine(std::string_view(name).substr(blank + 1));
+    name.resize(blank);
+  }
+  s.TokenText.clear();
+  if (run_.CollectPass) {
+    DeclareSymbol(name, KindTopic);
+    NextSignificant();
+    return;
+  }
+  if (Hidden) {
+    NextSignificant();
+    return;
+  }
+  // Only the symbol pass 1 declared under this name counts: a dotted name is
+  // declared whole but looked up by its parts, and must not reach a member.
+  Symbol* symbol = symbols().FindSymbol(name);
+  if (symbol && CompareNames(symbols().SymbolName(*symbol), name) != 0) symbol = nullptr;
+  OpenSymbolTopic(symbol);
+  NextSignificant();
+  WriteHelpText();
+  WriteSeeAlso();
+}
+
+void Parser::ApplyLineStyle(std::uint8_t style) {
+  TopicWriter* topic = run_.CurrentTopic.get();
+  if (style & 2) topic->ToggleWrap();
+  if (style & 4) topic->ToggleMarked();
+}
+
+void Parser::WriteHelpText() {
+  TopicWriter* topic = run_.CurrentTopic.get();
+  if (Hidden || !topic) return;
+  topic->EndEmphasis();
+  if (HelpLineCount == 0) return;
+  topic->BreakParagraph();
+  if (HelpLineCount == 1) {
+    // A one-line help text ends with a full stop unless it ends in punctuation.
+    std::string line = TrimTrailing(HelpLines[1]);
+    if (!line.empty() && IsAsciiLetterOrDigit(line.back())) {
+      line.push_back('.');
+      if (line.size() > MaxHelpLineLength) line.resize(MaxHelpLineLength);
+      HelpLines[1] = std::move(line);
+    }
+  }
+  for (int i = 1; i <= HelpLineCount; ++i) {
+    ApplyLineStyle(LineStyle[i]);
+    WriteHelpLine(HelpLines[i]);
+    topic->WriteLine("");
+  }
+  if (HelpLineCount < MaxHelpLines) ApplyLineStyle(LineStyle[HelpLineCount + 1]);
+  ResetHelpLines();
+}
+
+void Parser::WriteHelpLine(std::string_view line) {
+  TopicWriter* topic = run_.CurrentTopic.get();
+  if (!topic) return;
+  for (;;) {
+    std::size_t first = line.find(LinkMark);
+    if (first == std::string_view::npos) break;
+    std::size_t second = line.find(LinkMark, first + 1);
+    if (second == std::string_view::npos || second == first + 1) break;
+    topic->WriteText(line.substr(0, first));
+    WriteCurrentLink(line.substr(first + 1, second - first - 1));
+    line.remove_prefix(second + 1);
+  }
+  topic->WriteText(line);
+}
+
+void Parser::SortSeeAlsoList() {
+  for (int i = 2; i <= SeeAlsoCount; ++i)
+    for (int j = i; j > 1 && CompareStringsNoCase(SeeAlsoList[j - 1].Name, SeeAlsoList[j].Name) == 2; --j)
+      std::swap(SeeAlsoList[j - 1], SeeAlsoList[j]);
+}
+
+void Parser::WriteSeeAlso() {
+  if (Hidden || SeeAlsoCount == 0) return;
+  TopicWriter* topic = run_.CurrentTopic.get();
+  if (!topic) {
+    SeeAlsoCount = 0;
+    return;
+  }
+  if (run_.Settings.SortSeeAlso) SortSeeAlsoList();
+  topic->WriteHeading(" See also:");
+  std::size_t width = 0;
+  for (int i = 1; i <= SeeAlsoCount; ++i) width = std::max(width, SeeAlsoList[i].Name.size());
+  for (int i = 1; i <= SeeAlsoCount; ++i)
+    topic->WriteLinkLine(SeeAlsoList[i].Name, static_cast<std::int16_t>(width), SeeAlsoList[i].Topic);
+  topic->EndList();
+  SeeAlsoCount = 0;
+}
+
+}  // namespace unitdocs

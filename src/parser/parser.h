@@ -1,0 +1,229 @@
+#pragma once
+// The declaration parser and topic builder. It reads the interface section of
+// each unit through the token pump: in pass 1 it declares every public name
+// (with its topic number) in the symbol table, in pass 2 it finds the names
+// again and writes their topics, links, summary tables and help text.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/run_state.h"
+
+namespace unitdocs {
+
+class Scanner;
+class Scope;
+class Symbol;
+class SymbolTable;
+class TopicWriter;
+struct SourceEntry;
+
+/// A set of symbol kind codes (0 to 31).
+class KindSet {
+ public:
+  constexpr KindSet() = default;
+  constexpr KindSet(std::initializer_list<int> kinds) {
+    for (int k : kinds) bits_ |= std::uint32_t{1} << k;
+  }
+  /// Every code from 0 to 23 except those given.
+  static constexpr KindSet AllExcept(std::initializer_list<int> kinds) {
+    KindSet set;
+    set.bits_ = (std::uint32_t{1} << 24) - 1;
+    for (int k : kinds) set.bits_ &= ~(std::uint32_t{1} << k);
+    return set;
+  }
+  constexpr bool Has(int kind) const { return kind >= 0 && kind < 32 && ((bits_ >> kind) & 1) != 0; }
+
+ private:
+  std::uint32_t bits_ = 0;
+};
+
+/// The kinds each summary table lists.
+inline constexpr KindSet ConstantKinds{1};
+inline constexpr KindSet TypeKinds{2, 18, 21};
+inline constexpr KindSet VariableKinds{3};
+inline constexpr KindSet RoutineKinds{14, 15, 16, 17, 19};
+inline constexpr KindSet UnitOtherKinds{0, 4, 5, 6, 7, 8, 10, 11, 12, 13, 20, 22, 23};
+inline constexpr KindSet UnitListKinds{13};
+inline constexpr KindSet RecordOtherKinds = KindSet::AllExcept({3, 4, 9});
+inline constexpr KindSet ObjectOtherKinds = KindSet::AllExcept({3, 4, 9, 19});
+
+class Parser {
+ public:
+  static constexpr int MaxHelpLines = 50;
+  static constexpr int MaxHelpLineLength = 80;
+  static constexpr int MaxSeeAlso = 200;
+  static constexpr int MaxTypeName = 63;
+  static constexpr int MaxRoutineName = 80;
+  static constexpr char LinkMark = '#';
+
+  /// A parser working on the run's scanner, symbol table and help writer.
+  explicit Parser(RunState& run);
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser();
+
+  /// Reads one queued source file in the current pass: its unit heading, its
+  /// USES clause (processing the used units first) and its interface
+  /// declarations; in pass 2 also writes the unit's topic.
+  void ProcessUnit(SourceEntry& entry);
+
+  /// The scanner's comment hook: a comment "#Z" followed by "+" hides the
+  /// declarations that follow, one followed by "-" shows them again.
+  void HideHook();
+
+  /// Writes a table of the symbols of the top scope whose kind is in kinds
+  /// into the current topic (nothing when none matches).
+  void WriteKindTable(std::string_view title, KindSet kinds);
+  /// The number of symbols of the top scope whose own kind is in kinds.
+  int CountKinds(KindSet kinds) const;
+
+  // Parser state that the token pump, the help comments and the declaration
+  // readers share.
+  bool EchoDeclaration = false;   // copy every token passed over into the current topic
+  bool Hidden = false;            // "#Z+" is in force: declare and write nothing
+  bool FixedFont = false;         // inside a "#F" block of help text
+  std::uint64_t ActiveDirectives = 0;  // bit per token code 19..32 read as a directive
+  std::int32_t TokenCount = 0;    // significant tokens since last reset
+  std::string TypeName;           // the name whose type is being read
+  std::string RoutineName;        // the routine heading being read (pass 2)
+  std::string UnitName;           // the unit whose heading was read last in pass 2
+
+  struct SeeAlsoEntry {
+    std::string Name;
+    std::int32_t Topic = 0;  // 0 when the name is not declared
+  };
+  std::array<std::string, MaxHelpLines + 1> HelpLines;   // slots 1..50
+  std::array<std::uint8_t, MaxHelpLines + 2> LineStyle{};  // 2: toggle NoWrap, 4: toggle Marked
+  int HelpLineCount = 0;
+  std::array<SeeAlsoEntry, MaxSeeAlso + 1> SeeAlsoList;  // slots 1..200
+  int SeeAlsoCount = 0;
+
+  // ---- Token pump ----
+
+  /// Echoes the current token into the current topic (when echoing), then
+  /// reads tokens until one in active code arrives.
+  void EchoToken();
+  /// Advances to the next word or literal, handing comments to the help
+  /// comment machinery; returns early at a "#T" comment.
+  void NextSignificant();
+  /// NextSignificant, then the token must have code.
+  void ExpectNext(int code);
+  /// NextSignificant until the token has code.
+  void SkipTo(int code);
+  /// NextSignificant until a token of codes at parenthesis depth 0.
+  void SkipUntilAny(std::initializer_list<int> codes);
+  /// Skips the rest of a type: up to END, ")", "]", "," or ";".
+  void SkipType();
+  /// The topic a name leads to (an alias's target's), 0 when not declared.
+  std::int32_t TopicOf(std::string_view name) const;
+  /// A link to name's topic in writer, or plain text when it has none.
+  void WriteNameLink(TopicWriter* writer, std::string_view name);
+  /// WriteNameLink into the current topic.
+  void WriteCurrentLink(std::string_view name);
+  /// The unit, record or object whose scope is on top.
+  Symbol* OwnerSymbol() const;
+  /// The owner's name as a link, then "." and name, into the current topic.
+  void WriteDeclaredName(std::string_view name);
+  /// Closes the open topic and opens symbol's, with its index entry; with no
+  /// symbol (a name pass 2 cannot find again) no topic is left open.
+  void OpenSymbolTopic(Symbol* symbol);
+
+  // ---- Help comments ----
+
+  enum MarkupCode { MarkupPlain, MarkupFixed, MarkupMarked, MarkupSeeAlso, MarkupTopic, MarkupHide };
+  /// Which markup word a comment piece opens with.
+  static MarkupCode MarkupKind(std::string_view text);
+  /// Strips a comment piece of its delimiters and blanks.
+  std::string CleanComment(std::string_view text) const;
+  /// Appends the cleaned text as the next help line (at most 50).
+  void AddHelpLine(std::string_view text);
+  /// Reads the names of a "#X" comment into the "See also" list (at most 200).
+  void ParseSeeAlso();
+  /// Handles the "#T" comment that is the current token.
+  void TopicComment();
+  /// Writes the collected help lines into the current topic.
+  void WriteHelpText();
+  /// Writes one help line with its #name# links.
+  void WriteHelpLine(std::string_view line);
+  /// Writes and empties the "See also" table of the current topic.
+  void WriteSeeAlso();
+  /// Orders the "See also" entries by name, without regard to case.
+  void SortSeeAlsoList();
+
+  // ---- Declarations ----
+
+  /// The declarations after the USES clause, up to IMPLEMENTATION.
+  void InterfaceDeclarations();
+  void ConstSection();
+  void TypeSection();
+  void VarSection();
+  /// A list of variable or field declarations; summary is the record's or
+  /// object's topic that gets one line per field, or none.
+  void VarList(TopicWriter* summary, std::string_view indent);
+  /// The type after "=" or ":"; nested for component types.
+  void TypeExpression(TopicWriter* summary, bool nested);
+
+  // ---- Routines, records and objects ----
+
+  /// A procedure, function, constructor or destructor heading with its
+  /// directives; summary is the object's topic for a method.
+  void RoutineHeading(TopicWriter* summary);
+  /// The "Overrides" line of a method whose ancestor declares its name.
+  void WriteOverrides();
+  void RecordType();
+  void VariantPart(TopicWriter* summary, std::string_view indentation);
+  void ObjectType();
+  /// The indented tree of object's descendants in every unit read.
+  void WriteDescendants(Symbol* object);
+  /// The topics (or index entries) of the later names of first's list: the
+  /// aliases collected from position from on, in name order.
+  void WriteAliasTopics(Symbol* first, std::size_t from);
+
+  // ---- Units ----
+
+  /// The USES clause that is the current token.
+  void UsesClause();
+  /// A program, library or other file: only its USES clause is read.
+  void NonUnitFile();
+
+ private:
+  Scanner& scan() const;
+  SymbolTable& symbols() const;
+  /// Declares name in the top scope unless hidden; the result (or none)
+  /// becomes the current symbol.
+  Symbol* DeclareSymbol(std::string_view name, std::uint8_t kind);
+  /// The topic echoed tokens go to.
+  TopicWriter* EchoTopic() const;
+  /// WriteText into the current topic when one is open.
+  void WriteCurrent(std::string_view text);
+  bool IsTopicComment() const;
+  bool IsLineEnd() const;
+  bool InActiveDirectives(int code) const;
+  void AddDirective(int code) { ActiveDirectives |= std::uint64_t{1} << code; }
+  void RemoveDirective(int code) { ActiveDirectives &= ~(std::uint64_t{1} << code); }
+  /// Consumes a comment piece; true when it is a "#T" comment left current.
+  bool HandleComment(bool& resumeAtComment);
+  void ApplyLineStyle(std::uint8_t style);
+  /// HelpLineCount := 0, and no style bits carry over to the next help text.
+  void ResetHelpLines();
+  void DescendantsOf(Symbol* object, int level, const Scope* home);
+  /// The topic a summary table links a symbol to (0: not listed).
+  std::int32_t TableTopic(const Symbol& symbol, KindSet kinds) const;
+  std::int32_t TableWidthTopic(const Symbol& symbol, KindSet kinds) const;
+  void ProcessFile(SourceEntry& entry);
+
+  RunState& run_;
+  std::string text_;           // reused buffer for text written with a blank added
+  TopicWriter* echoOverride_ = nullptr;  // a summary that receives echoed case labels
+  std::vector<Symbol*> aliases_;         // later names of the variable lists being read
+  std::vector<Symbol*> descendantPath_;  // objects on the current descendants branch
+  std::vector<SourceEntry*> unitsInProgress_;  // files being read, outermost first
+};
+
+}  // namespace unitdocs

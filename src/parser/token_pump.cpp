@@ -1,0 +1,224 @@
+// The token pump: the only way the declaration readers advance. It passes
+// over blanks, line ends and comments, and while a declaration is being
+// written it copies the tokens it passes into the topic with normalised
+// spacing.
+
+#include <string_view>
+
+#include "collections/name_pool.h"
+#include "parser/parser.h"
+#include "scanner/scanner.h"
+#include "symbols/symbol_table.h"
+#include "util/errors.h"
+#include "util/strings.h"
+#include "writers/base/help_writer.h"
+#include "writers/base/topic_writer.h"
+
+namespace unitdocs {
+
+namespace {
+
+enum class Spacing { None, After, Around };
+
+// How a token is written by the echo, by its code.
+constexpr Spacing SpacingOf(int code) {
+  switch (code) {
+    case TokLabel: case TokConst: case TokType: case TokVar: case TokExports:
+    case TokProcedure: case TokFunction: case TokConstructor: case TokDestructor:
+    case TokUses: case TokRecord: case TokCase: case TokOf: case TokPacked:
+    case TokSet: case TokFile: case TokRightBracket: case TokComma: case TokColon:
+    case TokSemicolon:
+      return Spacing::After;
+    case TokAbsolute: case TokEqual: case TokAddOp: case TokMulOp: case TokMulWord:
+    case TokAddWord: case TokRelOp: case TokIn: case TokNot:
+      return Spacing::Around;
+    default:
+      return Spacing::None;
+  }
+}
+
+bool IsAbsoluteWord(std::string_view text) {
+  constexpr std::string_view word = "ABSOLUTE";
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if (UpperChar(text[i]) != word[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+Parser::Parser(RunState& run) : run_(run) {
+  aliases_.reserve(64);
+  descendantPath_.reserve(16);
+  text_.reserve(256);
+}
+
+Parser::~Parser() = default;
+
+Scanner& Parser::scan() const { return run_.Scan; }
+SymbolTable& Parser::symbols() const { return run_.Symbols; }
+
+bool Parser::IsLineEnd() const { return run_.Scan.TokenText == "\r\n"; }
+
+bool Parser::IsTopicComment() const { return run_.Scan.TokenClass == ClassComment; }
+
+bool Parser::InActiveDirectives(int code) const { return ((ActiveDirectives >> code) & 1) != 0; }
+
+TopicWriter* Parser::EchoTopic() const {
+  return echoOverride_ ? echoOverride_ : run_.CurrentTopic.get();
+}
+
+void Parser::WriteCurrent(std::string_view text) {
+  if (run_.CurrentTopic) run_.CurrentTopic->WriteText(text);
+}
+
+void Parser::EchoToken() {
+  Scanner& s = scan();
+  TopicWriter* topic = EchoTopic();
+  if (EchoDeclaration && !Hidden && topic) {
+    if (IsLineEnd()) {
+      if (!topic->AtLineStart) topic->WriteLine("");
+    } else if (!s.TokenText.empty() && s.TokenClass != ClassSpace && s.TokenClass != ClassDirective) {
+      Spacing spacing = SpacingOf(s.TokenCode);
+      if (s.TokenCode == TokIdentifier && IsAbsoluteWord(s.TokenText)) spacing = Spacing::Around;
+      switch (spacing) {
+        case Spacing::None:
+          topic->WriteText(s.TokenText);
+          break;
+        case Spacing::After:
+          text_.assign(s.TokenText);
+          text_ += ' ';
+          topic->WriteText(text_);
+          break;
+        case Spacing::Around:
+          text_.assign(1, ' ');
+          text_ += s.TokenText;
+          text_ += ' ';
+          topic->WriteText(text_);
+          break;
+      }
+    }
+  }
+  do {
+    s.NextToken();
+  } while (!s.ScanActive);
+}
+
+void Parser::NextSignificant() {
+  Scanner& s = scan();
+  for (;;) {
+    EchoToken();
+    while (s.ScanActive && s.TokenCode == TokNone) {
+      if (s.TokenClass == ClassComment) {
+        bool resumeAtComment = false;
+        if (HandleComment(resumeAtComment)) return;  // a "#T" comment is the current token
+        // After a one-line comment the token that follows it is not part of
+        // it; another comment right behind it is handled as a comment too.
+        if (resumeAtComment) continue;
+        break;
+      }
+      if (IsLineEnd()) {
+        while (IsLineEnd()) EchoToken();
+        continue;
+      }
+      break;
+    }
+    if ((s.TokenClass != ClassWord && s.TokenClass != ClassLiteral) || !s.ScanActive) continue;
+    if (s.TokenCode >= TokExternal && s.TokenCode <= TokAssembler && !InActiveDirectives(s.TokenCode))
+      s.TokenCode = TokIdentifier;
+    ++TokenCount;
+    return;
+  }
+}
+
+void Parser::ExpectNext(int code) {
+  NextSignificant();
+  scan().ExpectToken(code);
+}
+
+void Parser::SkipTo(int code) {
+  do {
+    NextSignificant();
+  } while (scan().TokenCode != code);
+}
+
+void Parser::SkipUntilAny(std::initializer_list<int> codes) {
+  Scanner& s = scan();
+  int depth = 0;
+  for (;;) {
+    NextSignificant();
+    if (depth == 0) {
+      for (int code : codes)
+        if (s.TokenCode == code) return;
+    }
+    if (s.TokenCode == TokLeftParen) ++depth;
+    if (s.TokenCode == TokRightParen) --depth;
+  }
+}
+
+void Parser::SkipType() {
+  SkipUntilAny({TokEnd, TokRightParen, TokRightBracket, TokComma, TokSemicolon});
+}
+
+std::int32_t Parser::TopicOf(std::string_view name) const {
+  Symbol* symbol = symbols().FindSymbol(name);
+  if (!symbol) return 0;
+  if (symbol->Kind == KindAlias) {
+    Symbol* target = static_cast<AliasSymbol*>(symbol)->Target;
+    return target ? target->Topic : 0;
+  }
+  return symbol->Topic;
+}
+
+void Parser::WriteNameLink(TopicWriter* writer, std::string_view name) {
+  if (Hidden || !writer) return;
+  std::int32_t topic = TopicOf(name);
+  if (topic != 0)
+    writer->WriteLink(name, topic);
+  else
+    writer->WriteText(name);
+}
+
+void Parser::WriteCurrentLink(std::string_view name) { WriteNameLink(run_.CurrentTopic.get(), name); }
+
+Symbol* Parser::OwnerSymbol() const {
+  Scope* top = symbols().TopScope();
+  return top ? top->OwnerSymbol : nullptr;
+}
+
+void Parser::WriteDeclaredName(std::string_view name) {
+  TopicWriter* topic = run_.CurrentTopic.get();
+  if (!topic) return;
+  if (Symbol* owner = OwnerSymbol()) topic->WriteLink(symbols().SymbolName(*owner), owner->Topic);
+  text_.assign(1, '.');
+  text_ += name;
+  topic->WriteText(text_);
+}
+
+void Parser::OpenSymbolTopic(Symbol* symbol) {
+  if (Hidden) return;
+  run_.CloseCurrentTopic();
+  // A name that pass 2 does not find again gets no topic: what follows is
+  // read as usual, and nothing is written until the next topic opens.
+  if (!symbol || !run_.Writer) {
+    run_.CurrentSymbol = nullptr;
+    return;
+  }
+  run_.CurrentTopic = run_.Writer->NewTopic(symbol->Topic, symbol);
+  if (!run_.CurrentTopic) FatalError("Out of memory");
+  FixedFont = false;
+  run_.CurrentTopic->SetEmphasis(true);
+  run_.CurrentSymbol = symbol;
+  Symbol* owner = OwnerSymbol();
+  if (run_.Writer->IndexEntries)
+    run_.Writer->IndexEntries->AddIndexEntryIds(symbol->NameId, owner ? owner->NameId : NoName, symbol->Topic);
+}
+
+Symbol* Parser::DeclareSymbol(std::string_view name, std::uint8_t kind) {
+  if (Hidden) return nullptr;
+  Symbol* symbol = symbols().DeclareSymbol(name, kind);
+  run_.CurrentSymbol = symbol;
+  return symbol;
+}
+
+}  // namespace unitdocs

@@ -1,0 +1,242 @@
+// Units: one source file read in the current pass, with the scanner and
+// parser state of the file isolated from the file that uses it. In pass 2
+// the unit's topic is written before its declarations are read: pass 1 has
+// declared them all, so its summary tables can be complete.
+
+#include <algorithm>
+#include <string>
+
+#include "driver/source_queue.h"
+#include "parser/parser.h"
+#include "scanner/scanner.h"
+#include "symbols/symbol_table.h"
+#include "util/errors.h"
+#include "util/settings.h"
+#include "util/strings.h"
+#include "writers/base/help_writer.h"
+#include "writers/base/topic_writer.h"
+
+namespace unitdocs {
+
+namespace {
+
+constexpr int kUnitLevel = 5;  // the language level whose symbols a unit starts with
+
+// Only "#T" names can hold a "."; pass 2 does not find them again (a dotted
+// name is looked up by its parts), so they have no topic to link to.
+bool HasTopicToList(const std::string& name) { return name.find('.') == std::string::npos; }
+
+}  // namespace
+
+void Parser::ProcessUnit(SourceEntry& entry) {
+  Scanner& s = scan();
+  if (run_.Writer) symbols().MembersShareTopic = run_.Writer->MembersShareTopic;
+
+  const int savedFileDepth = s.FileDepth;
+  const std::size_t savedScopeDepth = symbols().ScopeDepth();
+  NameList savedConditionals = s.SaveConditionals();
+  const int savedIfDepth = s.IfDepth;
+  const int savedSkipDepth = s.SkipDepth;
+  const bool savedScanActive = s.ScanActive;
+  const bool savedHidden = Hidden;
+  const std::string savedRoutineName = RoutineName;
+  const bool savedEcho = EchoDeclaration;
+
+  s.ResetConditionals(kUnitLevel);
+  s.IfDepth = 0;
+  s.SkipDepth = 0;
+  s.ScanActive = true;
+  Hidden = false;
+  RoutineName.clear();
+  EchoDeclaration = false;
+  ActiveDirectives = 0;
+  s.OpenSourceFile(entry.HostPath.empty() ? entry.FileName : entry.HostPath);
+
+  unitsInProgress_.push_back(&entry);
+  ProcessFile(entry);
+  unitsInProgress_.pop_back();
+
+  symbols().PopScopesTo(savedScopeDepth);
+  s.RestoreConditionals(std::move(savedConditionals));
+  while (s.FileDepth > savedFileDepth) s.CloseSourceFile();
+  s.IfDepth = savedIfDepth;
+  s.SkipDepth = savedSkipDepth;
+  s.ScanActive = savedScanActive;
+  Hidden = savedHidden;
+  RoutineName = savedRoutineName;
+  EchoDeclaration = savedEcho;
+}
+
+void Parser::ProcessFile(SourceEntry& entry) {
+  Scanner& s = scan();
+  if (run_.CollectPass) {
+    NextSignificant();
+    if (s.TokenCode != TokUnit) {
+      NonUnitFile();
+      return;
+    }
+    NextSignificant();
+    Symbol* unit = DeclareSymbol(s.TokenText, KindUnit);
+    symbols().PushScope(unit);
+    ExpectNext(TokSemicolon);
+    ExpectNext(TokInterface);
+    NextSignificant();
+    while (s.TokenCode == TokUses || IsTopicComment()) {
+      if (IsTopicComment())
+        TopicComment();
+      else
+        UsesClause();
+    }
+    InterfaceDeclarations();
+    return;
+  }
+
+  run_.WritePass = true;
+  RunSettings& settings = run_.Settings;
+  if (settings.OutputFileName.empty()) settings.OutputFileName = UpperText(BaseNamePart(entry.FileName));
+  ResetHelpLines();
+  SeeAlsoCount = 0;
+  NextSignificant();
+  if (s.TokenCode != TokUnit) {
+    NonUnitFile();
+    return;
+  }
+  NextSignificant();
+  const std::string name = s.TokenText;
+  ++run_.UnitCount;
+  run_.CurrentSymbol = symbols().FindSymbol(name);
+  Symbol* unit = run_.CurrentSymbol;
+  symbols().PushScope(unit);
+  RoutineName.assign(name, 0, MaxRoutineName);
+  UnitName = name;
+
+  run_.CloseCurrentTopic();
+  if (unit && run_.Writer) {
+    const std::int32_t topic = unit->Topic;
+    run_.CurrentTopic = run_.Writer->NewTopic(topic, nullptr);
+    if (!run_.CurrentTopic) FatalError("Out of memory");
+    if (run_.Writer->IndexEntries) run_.Writer->IndexEntries->AddIndexEntry(name, "Unit", topic);
+    TopicWriter& heading = *run_.CurrentTopic;
+    heading.SetEmphasis(true);
+    heading.WriteText("Unit " + name + " (in ");
+    const std::int32_t contents = run_.ContentsTopic ? run_.ContentsTopic->Topic : run_.ContentsTopicNumber;
+    heading.WriteLink(FileNamePart(settings.OutputFileName), contents);
+    heading.WriteLine(" help file)");
+    heading.SetEmphasis(false);
+  }
+  ExpectNext(TokSemicolon);
+  ExpectNext(TokInterface);  // the comments before INTERFACE are the unit's help text
+  WriteHelpText();
+  WriteKindTable("Constants:", ConstantKinds);
+  WriteKindTable("Types:", TypeKinds);
+  WriteKindTable("Variables:", VariableKinds);
+  WriteKindTable("Functions and Procedures:", RoutineKinds);
+  WriteKindTable("Other:", UnitOtherKinds);
+  NextSignificant();
+  while (s.TokenCode == TokUses || IsTopicComment()) {
+    if (IsTopicComment())
+      TopicComment();
+    else
+      UsesClause();
+  }
+  InterfaceDeclarations();
+  if (run_.CurrentTopic) {
+    run_.CurrentTopic->WriteLine("");
+    if (run_.Writer) run_.Writer->CloseTopic(std::move(run_.CurrentTopic));
+    run_.CurrentTopic.reset();
+  }
+}
+
+void Parser::UsesClause() {
+  Scanner& s = scan();
+  Symbol* unit = OwnerSymbol();
+  symbols().PopScope();
+  // Nothing of the used units is written into the using unit's topic.
+  std::unique_ptr<TopicWriter> saved = std::move(run_.CurrentTopic);
+  while (s.TokenCode != TokSemicolon) {
+    NextSignificant();
+    if (s.TokenCode != TokIdentifier) continue;
+    const std::string name = s.TokenText;
+    SourceEntry* entry = run_.Queue.FindUnitFile(name);
+    if (entry && !entry->Processed) {
+      if (std::find(unitsInProgress_.begin(), unitsInProgress_.end(), entry) != unitsInProgress_.end())
+        s.ReportSourceError("Circular unit reference");
+      symbols().PushScope(run_.UnitListSymbol);
+      ProcessUnit(*entry);
+      entry->Processed = true;
+      symbols().PopScope();
+    }
+    // The used unit's scope, or RootScope for a unit that was not read.
+    symbols().PushScope(run_.UnitListSymbol ? run_.UnitListSymbol->FindMember(name) : nullptr);
+    NextSignificant();
+  }
+  NextSignificant();
+  run_.CloseCurrentTopic();
+  symbols().PushScope(unit);
+  run_.CurrentTopic = std::move(saved);
+}
+
+void Parser::NonUnitFile() {
+  Scanner& s = scan();
+  const std::size_t depth = symbols().ScopeDepth();
+  symbols().PushScope(symbols().NullSymbol());
+  if (s.TokenCode == TokProgram) {
+    ExpectNext(TokIdentifier);
+    NextSignificant();
+    if (s.TokenCode == TokLeftParen) {
+      SkipUntilAny({TokRightParen});
+      ExpectNext(TokSemicolon);
+    }
+    NextSignificant();
+  } else if (s.TokenCode == TokLibrary) {
+    ExpectNext(TokIdentifier);
+    ExpectNext(TokSemicolon);
+    NextSignificant();
+  }
+  if (s.TokenCode == TokUses) UsesClause();
+  symbols().PopScopesTo(depth);
+}
+
+std::int32_t Parser::TableTopic(const Symbol& symbol, KindSet kinds) const {
+  if (!HasTopicToList(symbols().SymbolName(symbol))) return 0;
+  if (kinds.Has(symbol.Kind)) return symbol.Topic;
+  if (symbol.Kind == KindAlias) {
+    const Symbol* target = static_cast<const AliasSymbol&>(symbol).Target;
+    if (target && kinds.Has(target->Kind)) return target->Topic;
+  }
+  return 0;
+}
+
+std::int32_t Parser::TableWidthTopic(const Symbol& symbol, KindSet kinds) const {
+  if (!HasTopicToList(symbols().SymbolName(symbol))) return 0;
+  if (symbol.Kind == KindAlias) {
+    const Symbol* target = static_cast<const AliasSymbol&>(symbol).Target;
+    if (target && kinds.Has(target->Kind)) return target->Topic;
+  }
+  return symbol.Topic;
+}
+
+int Parser::CountKinds(KindSet kinds) const {
+  const Scope* top = symbols().TopScope();
+  if (!top) return 0;
+  int count = 0;
+  for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
+    if (kinds.Has(s->Kind) && HasTopicToList(symbols().SymbolName(*s))) ++count;
+  return count;
+}
+
+void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
+  TopicWriter* topic = run_.CurrentTopic.get();
+  const Scope* top = symbols().TopScope();
+  if (Hidden || !topic || !top || CountKinds(kinds) == 0) return;
+  topic->WriteHeading(title);
+  std::size_t width = 0;
+  for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
+    if (TableWidthTopic(*s, kinds) != 0) width = std::max(width, symbols().SymbolName(*s).size());
+  for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
+    if (std::int32_t linked = TableTopic(*s, kinds))
+      topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
+  topic->EndList();
+}
+
+}  // namespace unitdocs
