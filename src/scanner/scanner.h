@@ -196,12 +196,17 @@ class Scanner {
 
   // ---- Progress line ----
 
+  /// Erases the progress line (on a terminal) or ends it (in a log).
   void ClearProgressLine() { progress_.ClearProgressLine(); }
+  /// Ends the progress line.
   void EndProgressLine() { progress_.EndProgressLine(); }
+  /// Writes text on the progress line.
   void WriteProgress(std::string_view text) { progress_.WriteProgress(text); }
+  /// Replaces the "(n)" counter at the end of the progress line.
   void ShowLineCount(std::uint32_t n) { progress_.ShowLineCount(n); }
   /// The console the scanner writes to, and whether it is a terminal.
   std::ostream& Console() const { return progress_.Out(); }
+  /// True when in-place progress redraws are shown on the console.
   bool ConsoleIsTerminal() const { return progress_.IsTerminal(); }
 
   // ---- Error reports: each prints and ends the run with exit code 1 ----
@@ -223,13 +228,17 @@ class Scanner {
 
   /// Acts on the directive comment piece in TokenText.
   void HandleDirective();
+  /// Adds name, upper-cased, to ConditionalSymbols (a second copy if present).
   void DefineSymbol(std::string_view name);
+  /// Removes one copy of name.
   void UndefineSymbol(std::string_view name);
+  /// True when name, in any case, is defined.
   bool IsSymbolDefined(std::string_view name) const;
   /// The symbols a unit starts with at level, then the /D symbols.
   void ResetConditionals(int level);
   /// A copy of ConditionalSymbols, for RestoreConditionals.
   NameList SaveConditionals() const { return ConditionalSymbols; }
+  /// Puts back a list from SaveConditionals.
   void RestoreConditionals(NameList saved) { ConditionalSymbols = std::move(saved); }
   /// fullName := name if it exists, else the first directory of list + name
   /// that exists; false (fullName = name) if none does.
