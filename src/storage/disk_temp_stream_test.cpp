@@ -1,0 +1,154 @@
+#include "storage/disk_temp_stream.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "storage/test_scratch_dir.h"
+
+namespace unitdocs {
+namespace {
+
+std::vector<std::uint8_t> Pattern(std::size_t n, int seed) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 11 + seed);
+  return v;
+}
+
+TEST(DiskTempStream, OwnerOnlyFileThatHoldsTheDataAndGoesAway) {
+  ScratchDir dir;
+  std::string name;
+  {
+    auto s = DiskTempStream::Create(dir.Path(), 2048, 0, 8192);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->Status(), StreamOk);
+    name = s->FileName();
+    EXPECT_EQ(name.rfind(dir.Path(), 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(s->GetSize(), 0);
+
+    // Small and large writes, across the buffer, then an overwrite in the middle.
+    auto data = Pattern(20000, 3);
+    for (std::size_t at = 0; at < 6000; at += 100) s->Write(data.data() + at, 100);
+    s->Write(data.data() + 6000, 14000);
+    auto patch = Pattern(3000, 99);
+    s->Seek(1500);
+    s->Write(patch.data(), patch.size());
+    std::copy(patch.begin(), patch.end(), data.begin() + 1500);
+    EXPECT_EQ(s->GetSize(), 20000);
+    std::vector<std::uint8_t> back(data.size());
+    s->Seek(0);
+    for (std::size_t at = 0; at < 1000; at += 10) s->Read(back.data() + at, 10);
+    s->Read(back.data() + 1000, 19000);
+    ASSERT_EQ(s->Status(), StreamOk);
+    EXPECT_EQ(back, data);
+
+    s->Seek(5000);
+    s->Truncate();
+    EXPECT_EQ(s->GetSize(), 5000);
+    std::uint8_t b[2];
+    s->Seek(4999);
+    s->Read(b, 2);
+    EXPECT_EQ(s->Status(), StreamReadError);
+    EXPECT_EQ(b[0] | b[1], 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+TEST(DiskTempStream, StartsWithMinSizeZeroBytes) {
+  ScratchDir dir;
+  auto s = DiskTempStream::Create(dir.Path(), 512, 1000, 4096);
+  ASSERT_EQ(s->Status(), StreamOk);
+  EXPECT_EQ(s->GetSize(), 1000);
+  EXPECT_EQ(s->GetPos(), 0);
+  EXPECT_EQ(std::filesystem::file_size(s->FileName()), 1000u);
+}
+
+TEST(DiskTempStream, SecondDirectoryOnlyWhenTheFirstCannotTakeTheFile) {
+  ScratchDir first;
+  ScratchDir second;
+  {
+    auto s = DiskTempStream::Create(first.Path() + ";" + second.Path(), 2048, 0, 4096);
+    ASSERT_EQ(s->Status(), StreamOk);
+    EXPECT_EQ(first.FileCount(), 1);
+    EXPECT_EQ(second.FileCount(), 0);
+  }
+  {
+    auto s = DiskTempStream::Create(first.Path() + "missing;" + second.Path(), 2048, 0, 4096);
+    ASSERT_EQ(s->Status(), StreamOk);
+    EXPECT_EQ(second.FileCount(), 1);
+  }
+}
+
+TEST(DiskTempStream, NoDirectoryYieldsAFile) {
+  auto s = DiskTempStream::Create("/nonexistent-unitdocs-a;/nonexistent-unitdocs-b", 2048, 0, 4096);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Status(), StreamInitError);
+  EXPECT_TRUE(s->FileName().empty());
+}
+
+TEST(DiskTempStream, AFileThatCannotGetItsSpaceIsRemovedAndTheNextTried) {
+  ScratchDir first;
+  ScratchDir second;
+  // Files may not grow beyond 16 KB here: a start size of 64 KB fails everywhere.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16384;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  {
+    auto s = DiskTempStream::Create(first.Path() + ";" + second.Path(), 2048, 65536, 65536);
+    EXPECT_NE(s->Status(), StreamOk);
+    EXPECT_EQ(first.FileCount(), 0);   // given up and deleted
+    EXPECT_EQ(second.FileCount(), 1);  // the last one keeps its error and its file
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(second.FileCount(), 0);
+}
+
+TEST(TempDiskFree, LargestAmongTheDirectories) {
+  ScratchDir dir;
+  std::int64_t free = FileSystemFreeBytes(dir.Path());
+  EXPECT_GT(free, 0);
+  EXPECT_EQ(TempDiskFree("/nonexistent-unitdocs-a;" + dir.Path()), free);
+  EXPECT_EQ(TempDiskFree("/nonexistent-unitdocs-a"), 0);
+}
+
+TEST(BufferedFileStream, CreateWriteReopenRead) {
+  ScratchDir dir;
+  std::string path = dir.Path() + "out.bin";
+  auto data = Pattern(5000, 7);
+  {
+    auto s = BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Create);
+    ASSERT_EQ(s->Status(), StreamOk);
+    s->Write(data.data(), 3000);
+    s->Write(data.data() + 3000, 2000);
+    s->Seek(10);
+    s->Write("XY", 2);
+  }
+  data[10] = 'X';
+  data[11] = 'Y';
+  {
+    auto s = BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Read);
+    ASSERT_EQ(s->GetSize(), 5000);
+    std::vector<std::uint8_t> back(5000);
+    s->Read(back.data(), back.size());
+    EXPECT_EQ(back, data);
+  }
+  std::filesystem::remove(path);
+  auto missing = BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Read);
+  EXPECT_EQ(missing->Status(), StreamInitError);
+  EXPECT_EQ(missing->ErrorInfo(), ENOENT);
+}
+
+}  // namespace
+}  // namespace unitdocs

@@ -1,0 +1,285 @@
+#include "storage/paged_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "storage/chain_stream.h"
+#include "storage/disk_temp_stream.h"
+#include "storage/test_scratch_dir.h"
+#include "util/run_end.h"
+
+namespace unitdocs {
+namespace {
+
+std::vector<std::uint8_t> Pattern(std::size_t n, int seed) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>((i * 37 + seed) ^ (i >> 9));
+  return v;
+}
+
+std::vector<std::uint8_t> ReadAll(Stream& s) {
+  std::vector<std::uint8_t> v(static_cast<std::size_t>(s.GetSize()));
+  s.Seek(0);
+  s.Read(v.data(), v.size());
+  return v;
+}
+
+/// The pieces of a paged stream, oldest first.
+std::vector<Stream*> Pieces(Stream* s) {
+  if (auto* chain = dynamic_cast<ChainStream*>(s)) {
+    std::vector<Stream*> v = Pieces(chain->Base());
+    v.push_back(chain->Second());
+    return v;
+  }
+  return {s};
+}
+
+std::uint8_t KindOf(Stream* s) {
+  if (dynamic_cast<MemoryStream*>(s)) return StorageMemory;
+  if (dynamic_cast<EmsStream*>(s)) return StorageEms;
+  if (dynamic_cast<XmsStream*>(s)) return StorageXms;
+  if (dynamic_cast<DiskTempStream*>(s)) return StorageDisk;
+  return StorageNone;
+}
+
+std::vector<std::uint8_t> Kinds(PagedStream& p) {
+  std::vector<std::uint8_t> v;
+  for (Stream* s : Pieces(p.Base())) v.push_back(KindOf(s));
+  return v;
+}
+
+class PagedStreamTest : public testing::Test {
+ protected:
+  TempStorageConfig Config() {
+    TempStorageConfig c;
+    c.TempList = dir_.Path();
+    return c;
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(PagedStreamTest, OneLargeWriteFillsMemoryPiecesExactly) {
+  TempStorage storage(Config());
+  PagedStream p(storage, 0, 4096, storage.FastOrder);
+  ASSERT_EQ(p.Status(), StreamOk);
+  auto data = Pattern(10000, 1);
+  p.Write(data.data(), data.size());
+  ASSERT_EQ(p.Status(), StreamOk);
+  std::vector<Stream*> pieces = Pieces(p.Base());
+  ASSERT_EQ(pieces.size(), 3u);
+  const std::int64_t sizes[] = {4096, 4096, 1808};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(KindOf(pieces[i]), StorageMemory);
+    EXPECT_EQ(pieces[i]->GetSize(), sizes[i]);
+  }
+  EXPECT_EQ(p.GetSize(), 10000);
+  EXPECT_EQ(p.GetPos(), 10000);
+  EXPECT_EQ(ReadAll(p), data);
+}
+
+TEST_F(PagedStreamTest, AWriteEndingAtAPageBoundaryOpensNoPiece) {
+  TempStorage storage(Config());
+  PagedStream p(storage, 0, 4096, storage.FastOrder);
+  auto data = Pattern(4097, 2);
+  p.Write(data.data(), 4000);
+  p.Write(data.data() + 4000, 96);
+  EXPECT_EQ(Pieces(p.Base()).size(), 1u);
+  p.Write(data.data() + 4096, 1);
+  EXPECT_EQ(Pieces(p.Base()).size(), 2u);
+  EXPECT_EQ(p.PageStart(), 4096);
+  EXPECT_EQ(ReadAll(p), data);
+}
+
+TEST_F(PagedStreamTest, SpillsFromMemoryToEmsToXmsToDiskAndKeepsEveryByte) {
+  TempStorageConfig config = Config();
+  config.MemoryBytes = 4096;  // one memory piece
+  config.EmsPages = 1;        // 16 KB
+  config.XmsKb = 16;          // 16 KB
+  TempStorage storage(config);
+  PagedStream p(storage, 0, 4096, storage.FastOrder);
+  auto data = Pattern(60000, 3);
+  for (std::size_t at = 0; at < data.size(); at += 1000) {
+    p.Write(data.data() + at, 1000);
+    ASSERT_EQ(p.Status(), StreamOk) << at;
+    ASSERT_EQ(p.GetPos(), static_cast<std::int64_t>(at + 1000));  // no gap at a spill
+  }
+  std::vector<std::uint8_t> kinds{StorageMemory, StorageEms, StorageXms, StorageDisk};
+  EXPECT_EQ(Kinds(p), kinds);
+  std::vector<Stream*> pieces = Pieces(p.Base());
+  std::int64_t sum = 0;
+  for (Stream* s : pieces) sum += s->GetSize();
+  EXPECT_EQ(sum, 60000);
+  EXPECT_LE(pieces[1]->GetSize(), 16384);
+  EXPECT_LE(pieces[2]->GetSize(), 16384);
+  EXPECT_EQ(p.GetSize(), 60000);
+  EXPECT_EQ(ReadAll(p), data);
+
+  // Overwrite across the memory/EMS and EMS/XMS joins: those bytes change, no others.
+  for (std::int64_t at : {4000, 20400}) {
+    auto patch = Pattern(200, static_cast<int>(at));
+    p.Seek(at);
+    p.Write(patch.data(), patch.size());
+    ASSERT_EQ(p.Status(), StreamOk);
+    std::copy(patch.begin(), patch.end(), data.begin() + at);
+  }
+  EXPECT_EQ(p.GetSize(), 60000);
+  EXPECT_EQ(ReadAll(p), data);
+}
+
+TEST_F(PagedStreamTest, BufferOrderNeverInMemoryDiskFirstAfterLinkBufferOnDisk) {
+  TempStorage storage(Config());
+  PagedStream store(storage, 0, 8192, storage.BufferOrder);
+  EXPECT_EQ(Kinds(store), std::vector<std::uint8_t>{StorageEms});
+
+  TempStorageConfig bare = Config();
+  bare.EmsInstalled = false;
+  bare.XmsInstalled = false;
+  bare.TempList = "/nonexistent-unitdocs-dir";
+  TempStorage nothing(bare);
+  PagedStream failed(nothing, 0, 8192, nothing.BufferOrder);
+  EXPECT_EQ(failed.Status(), StreamBaseError);
+  failed.Write("x", 1);
+  EXPECT_EQ(failed.GetSize(), -1);
+  PagedStream topic(nothing, 0, 4096, nothing.FastOrder);  // memory still serves a topic
+  EXPECT_EQ(topic.Status(), StreamOk);
+
+  storage.SetLinkBufferOnDisk();
+  PagedStream onDisk(storage, 0, 8192, storage.BufferOrder);
+  EXPECT_EQ(Kinds(onDisk), std::vector<std::uint8_t>{StorageDisk});
+  EXPECT_EQ(dir_.FileCount(), 1);
+}
+
+TEST_F(PagedStreamTest, CreationFailsWhenNoKindCanHoldAPage) {
+  TempStorageConfig config = Config();
+  config.EmsPages = 1;
+  config.XmsKb = 4;
+  config.TempList = "/nonexistent-unitdocs-dir";
+  TempStorage storage(config);
+  // A kind is tried only when a whole page fits: neither 16 KB of EMS nor
+  // 4 KB of XMS can hold 20,000 bytes.
+  EXPECT_EQ(storage.OpenTempStream(0, 20000, storage.BufferOrder), nullptr);
+  EXPECT_NE(storage.OpenTempStream(0, 16384, storage.BufferOrder), nullptr);
+}
+
+TEST_F(PagedStreamTest, OpenTempStreamOrdersAndInitialSize) {
+  TempStorage storage(Config());
+  EXPECT_EQ(storage.OpenTempStream(0, 100, {0, 0, 0, 0}), nullptr);
+  const StorageOrder memoryOnly{StorageMemory, 0, 0, 0};
+  EXPECT_EQ(storage.OpenTempStream(0, 65536, memoryOnly), nullptr);
+  auto m = storage.OpenTempStream(0, 65535, memoryOnly);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(static_cast<MemoryStream*>(m.get())->Capacity(), 65535);
+
+  for (std::uint8_t kind : {StorageMemory, StorageEms, StorageXms, StorageDisk}) {
+    auto s = storage.OpenTempStream(300, 4096, {kind, 0, 0, 0});
+    ASSERT_NE(s, nullptr) << int(kind);
+    EXPECT_EQ(KindOf(s.get()), kind);
+    EXPECT_EQ(s->GetSize(), 300);
+    EXPECT_EQ(s->GetPos(), 0);
+    EXPECT_EQ(ReadAll(*s), std::vector<std::uint8_t>(300, 0));
+  }
+}
+
+TEST_F(PagedStreamTest, AFailedWriteInsideTheDataIsAnErrorNotASpill) {
+  TempStorageConfig config = Config();
+  config.EmsPages = 2;
+  TempStorage storage(config);
+  PagedStream p(storage, 0, 4096, {StorageEms, StorageXms, 0, 0});
+  auto data = Pattern(40000, 4);
+  p.Write(data.data(), 30000);
+  ASSERT_EQ(p.Status(), StreamOk);
+  p.Seek(20000);
+  p.Write(data.data(), 20000);  // needs a third page
+  EXPECT_EQ(p.Status(), StreamBaseError);
+  EXPECT_EQ(p.ErrorInfo(), StreamWriteError);
+  EXPECT_EQ(Pieces(p.Base()).size(), 1u);
+}
+
+TEST_F(PagedStreamTest, ChainCannotTruncateInsideItsFirstPart) {
+  TempStorage storage(Config());
+  PagedStream p(storage, 0, 4096, storage.FastOrder);
+  auto data = Pattern(6000, 5);
+  p.Write(data.data(), data.size());
+  p.Seek(5000);
+  p.Truncate();
+  ASSERT_EQ(p.Status(), StreamOk);
+  EXPECT_EQ(p.GetSize(), 5000);
+  p.Seek(100);
+  p.Truncate();
+  EXPECT_EQ(p.Status(), StreamBaseError);
+  EXPECT_EQ(p.ErrorInfo(), StreamTruncateError);
+}
+
+TEST(ChainStream, ReadsWritesAndSeeksAcrossTheJoin) {
+  auto first = MemoryStream::Create(10);
+  first->Write("abcdefghij", 10);
+  first->Seek(0);
+  auto second = MemoryStream::Create(10);
+  ChainStream chain(std::move(first), std::move(second));
+  EXPECT_EQ(chain.GetPos(), 10);
+  chain.Write("KLM", 3);
+  chain.Seek(8);
+  char buf[5] = {};
+  chain.Read(buf, 5);
+  EXPECT_EQ(std::string(buf, 5), "ijKLM");
+  chain.Seek(9);
+  chain.Write("XYZ", 3);  // overwrites the first part's last byte, then the second part
+  chain.Seek(0);
+  char all[13] = {};
+  chain.Read(all, 13);
+  EXPECT_EQ(std::string(all, 13), "abcdefghiXYZM");
+  chain.Seek(13);
+  EXPECT_EQ(chain.Status(), StreamOk);
+  chain.Seek(14);
+  EXPECT_EQ(chain.Status(), StreamSecondBaseError);
+  EXPECT_EQ(chain.ErrorInfo(), StreamReadError);
+}
+
+TEST(TempStorage, TheTempVariableNamesTheDirectory) {
+  ScratchDir dir;
+  const char* saved = std::getenv("TEMP");
+  std::string keep = saved ? saved : "";
+  setenv("TEMP", dir.Path().c_str(), 1);
+  {
+    TempStorage storage;
+    EXPECT_EQ(storage.TempList(), dir.Path());
+    auto s = storage.OpenTempStream(0, 4096, storage.DiskFirstOrder);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(KindOf(s.get()), StorageDisk);
+    EXPECT_EQ(dir.FileCount(), 1);
+  }
+  if (saved) {
+    setenv("TEMP", keep.c_str(), 1);
+  } else {
+    unsetenv("TEMP");
+  }
+}
+
+/// Something that owns a store on disk, as the help writer does.
+struct StoreOwner {
+  explicit StoreOwner(TempStorage& storage) : store(storage, 0, 8192, storage.DiskFirstOrder) {}
+  PagedStream store;
+};
+
+TEST(TempStorage, NoTemporaryFileOutlivesARunThatEndsWithAnError) {
+  ScratchDir dir;
+  TempStorageConfig config;
+  config.TempList = dir.Path();
+  TempStorage storage(config);
+  try {
+    StoreOwner owner(storage);
+    auto data = Pattern(30000, 6);
+    owner.store.Write(data.data(), data.size());
+    ASSERT_EQ(owner.store.Status(), StreamOk);
+    ASSERT_EQ(dir.FileCount(), 1);
+    EndRun(1);
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.ExitCode(), 1);
+  }
+  EXPECT_EQ(dir.FileCount(), 0);
+}
+
+}  // namespace
+}  // namespace unitdocs
