@@ -114,7 +114,8 @@ TEST_F(EndToEnd, MissingValuesAndBadTabSizesEndWithExitCode1) {
 TEST_F(EndToEnd, OptionsWithoutFilesDocumentNoUnit) {
   Result result = RunUnitdocs({"/FP", "/L", "/T", "4", "/U", "-"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, Banner() + kUsage);
+  // Both passes run over nothing; no statistics, no help file, then usage.
+  EXPECT_EQ(result.output, Banner() + "Pass 1 ...\nPass 2 ...\n\n" + kUsage);
   EXPECT_TRUE(std::filesystem::is_empty(root_));
 }
 

@@ -1,0 +1,274 @@
+#include "driver/run_driver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ostream>
+
+#include "driver/command_line.h"
+#include "platform/host_env.h"
+#include "storage/file_stream.h"
+#include "symbols/symbol.h"
+#include "util/errors.h"
+#include "util/run_end.h"
+#include "util/strings.h"
+#include "writers/txt/txt_help_writer.h"
+
+namespace unitdocs {
+
+namespace {
+
+constexpr int kLanguageLevel = 9;  // every word of the keyword table is a keyword
+
+// Removes a half-written help file on every way out of the run, unless the
+// file was completed and renamed over its target.
+class PendingFile {
+ public:
+  explicit PendingFile(std::string path) : path_(std::move(path)) {}
+  ~PendingFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  const std::string& Path() const { return path_; }
+  void Release() { path_.clear(); }
+
+ private:
+  std::string path_;
+};
+
+// The DOS error code closest to a host errno, for the error texts.
+std::uint16_t DosErrorOf(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case ENOSPC:
+    case EDQUOT: return 101;
+    default: return 100;
+  }
+}
+
+}  // namespace
+
+RunDriver::RunDriver(std::ostream& console, bool terminal, const TempStorageConfig& storage)
+    : TickCounter(BiosTickCount),
+      console_(console),
+      terminal_(terminal),
+      storage_(storage),
+      scanner_(console, terminal) {}
+
+RunDriver::~RunDriver() = default;
+
+int RunDriver::Main(const std::vector<std::string>& args) {
+  ExitProcedure previous = std::move(programEnd_.ExitProc);
+  programEnd_.ExitProc = [this, previous](RunExitState& state) {
+    OutOfMemoryReport(state);
+    if (previous) previous(state);
+  };
+  progress_ = [this](std::int32_t done) { ShowPercentComplete(done); };
+
+  return programEnd_.Run([&] {
+    ShowBanner();
+    Settings.ExpandTabs = true;
+    ParseCommandLine(args, Settings, Queue);
+    if (Settings.LinkBufferOnDisk) storage_.SetLinkBufferOnDisk();
+    scanner_.ReleaseFileNames = true;
+    scanner_.InitScanner(kLanguageLevel, Settings);
+    scanner_.ShowErrorLocation = true;
+    Run();
+    scanner_.DoneScanner();
+    console_.flush();
+  });
+}
+
+std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
+  WriterServices services{names_, random_, storage_, progress_};
+  std::unique_ptr<HelpWriter> writer;
+  switch (Settings.OutputFormat) {
+    case FormatTxt: writer = TxtHelpWriter::Create(services); break;
+    default:
+      console_.flush();
+      FatalError("The ." + Settings.OutputExtension +
+                 " format is not available in this version; use /FP for LEAFCOMP .TXT");
+  }
+  if (!writer) {
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName);
+  }
+  return writer;
+}
+
+void RunDriver::Run() {
+  unitList_ = symbols_.NewSymbol("Unit list", KindNamespace);
+  state_ = std::make_unique<RunState>(Settings, scanner_, symbols_, names_, topics_, Queue);
+  RunState& run = *state_;
+  run.UnitListSymbol = unitList_.get();
+  run.UnitCount = 0;
+  parser_ = std::make_unique<Parser>(run);
+  scanner_.CommentHook = [this] { parser_->HideHook(); };
+  symbols_.SymbolError = [this](std::string_view message) { scanner_.ReportSourceError(message); };
+  scanner_.ShowProgress = true;
+  scanner_.FileDepth = 0;
+
+  writer_ = CreateHelpWriter();
+  run.Writer = writer_.get();
+  symbols_.MembersShareTopic = writer_->MembersShareTopic;
+
+  std::int32_t contents = topics_.AllocateTopic();
+  run.ContentsTopic = writer_->NewTopic(contents, nullptr);
+  if (!run.ContentsTopic) {
+    console_.flush();
+    FatalError("Out of memory");
+  }
+  run.ContentsTopicNumber = contents;
+  writer_->SetMainTopic(contents);
+
+  run.CollectPass = true;
+  run.WritePass = false;
+  for (int pass = 1; pass <= 2; ++pass) {
+    symbols_.PushScope(run.UnitListSymbol);
+    run.CurrentSymbol = nullptr;
+    console_ << "Pass " << pass << " ...";
+    console_.flush();
+    scanner_.EndProgressLine();
+    while (SourceEntry* entry = Queue.NextPending()) {
+      parser_->ProcessUnit(*entry);
+      entry->Processed = true;
+    }
+    symbols_.PopScope();
+    run.CollectPass = !run.CollectPass;
+    run.WritePass = !run.CollectPass;
+    Queue.ResetProcessed();
+  }
+
+  if (!HasExtension(Settings.OutputFileName)) {
+    Settings.OutputFileName = WithDefaultExtension(Settings.OutputFileName, Settings.OutputExtension);
+    if (!Settings.OutputHostPath.empty()) {
+      Settings.OutputHostPath = WithDefaultExtension(Settings.OutputHostPath, Settings.OutputExtension);
+    }
+  }
+  if (Settings.OutputFileName.size() > 79) Settings.OutputFileName.resize(79);
+
+  if (writer_->TopicCount() > 0) {
+    run.CurrentTopic = std::move(run.ContentsTopic);
+    run.CurrentTopic->WriteLine("Contents of " + BaseNamePart(Settings.OutputFileName) + " help file ");
+    symbols_.PushScope(run.UnitListSymbol);
+    parser_->WriteKindTable("Units:", UnitListKinds);
+    symbols_.PopScope();
+    writer_->IndexEntries->AddIndexEntry("Contents", Settings.OutputFileName, contents);
+    run.CloseCurrentTopic();
+  }
+
+  console_ << '\n';
+  if (scanner_.LinesRead > 0) WriteStatistics();
+
+  if (writer_->TopicCount() > 0) {
+    console_ << "Writing " << Settings.OutputFileName << "...\n";
+    console_.flush();
+    WriteHelpFile();
+  }
+
+  run.ContentsTopic.reset();
+  run.CurrentTopic.reset();
+  run.Writer = nullptr;
+  writer_.reset();
+
+  if (run.UnitCount == 0) {
+    console_.flush();
+    ShowUsage();
+  }
+  console_ << "\rDone." << std::string(14, ' ') << '\n';
+}
+
+void RunDriver::WriteStatistics() {
+  auto line = [this](const char* label, std::int64_t value) {
+    std::string number = std::to_string(value);
+    console_ << label << std::string(number.size() < 12 ? 12 - number.size() : 0, ' ') << number << '\n';
+  };
+  line("Source files: ", static_cast<std::uint16_t>(scanner_.FilesOpened) >> 1);
+  line("Source lines: ", scanner_.LinesRead / 2);
+  line("Topics:       ", writer_->TopicCount());
+  line("Index entries:", writer_->IndexEntries->Count());
+  line("Bytes of text:", writer_->TextSize());
+  console_ << '\n';
+}
+
+void RunDriver::WriteHelpFile() {
+  const std::string& target =
+      Settings.OutputHostPath.empty() ? Settings.OutputFileName : Settings.OutputHostPath;
+  // The file is written under a unique name in the target's directory, so
+  // that a failed run leaves no truncated file and the previous one intact.
+  std::string pattern = target + ".XXXXXX";
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName);
+  }
+  PendingFile pending(pattern);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+
+  std::unique_ptr<BufferedFileStream> out =
+      BufferedFileStream::Open(pending.Path(), BufferedFileStream::OpenMode::Update, 2048);
+  if (!out || out->Status() != StreamOk) {
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName);
+  }
+  WriteStatus status = writer_->WriteFile(std::move(out));
+  if (status == WriteRefused) {
+    console_.flush();
+    FatalError("");
+  }
+  if (status != WriteComplete) {
+    console_ << '\n';
+    console_.flush();
+    FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(status));
+  }
+  if (::rename(pending.Path().c_str(), target.c_str()) != 0) {
+    int error = errno;
+    console_ << '\n';
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
+  }
+  pending.Release();
+}
+
+void RunDriver::ShowPercentComplete(std::int32_t done) {
+  std::uint32_t tick = TickCounter();
+  if (tick <= ProgressNextTick) return;
+  if (terminal_) {
+    std::int32_t total = writer_ ? writer_->TopicCount() : 0;
+    double percent = total > 0 ? static_cast<double>(done * 100) / total : 0.0;
+    console_ << '\r' << static_cast<std::int64_t>(percent) << "% complete";
+    console_.flush();
+  }
+  ProgressNextTick = tick + 5;
+}
+
+void RunDriver::OutOfMemoryReport(RunExitState& state) {
+  if (!state.RuntimeError || state.ExitCode != 214) return;
+  console_ << '\n'
+           << "ERROR - Out of memory\n"
+           << "  UNITDOCS has run out of memory for its symbol tables.\n"
+           << "  The following changes may increase the available memory:\n"
+           << "   - use the protected mode UNITDOCP.\n";
+  if (!Settings.LinkBufferOnDisk) console_ << "   - use the /L option to put the temporary buffer on disk.\n";
+  console_ << "   - remove TSRs from memory, and free up as much EMS/XMS as \n"
+           << "     possible\n"
+           << "   - run UNITDOCP on a machine with more RAM.\n";
+  console_.flush();
+  state.ErrorHandled = true;
+}
+
+}  // namespace unitdocs

@@ -1,0 +1,78 @@
+#pragma once
+// The run from end to end: start-up, the two passes over the queued units,
+// the contents topic, the statistics, the help file, and the advice printed
+// when the tables run out of memory.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collections/name_pool.h"
+#include "collections/sort_random.h"
+#include "driver/program_end.h"
+#include "driver/source_queue.h"
+#include "parser/parser.h"
+#include "parser/run_state.h"
+#include "scanner/scanner.h"
+#include "storage/temp_storage.h"
+#include "symbols/symbol_table.h"
+#include "symbols/topic_counter.h"
+#include "util/settings.h"
+#include "writers/base/help_writer.h"
+
+namespace unitdocs {
+
+/// Everything one run owns, in the order it is built (and torn down backwards).
+class RunDriver {
+ public:
+  /// A run writing its console output to console; terminal says whether the
+  /// in-place progress redraws are shown there.
+  RunDriver(std::ostream& console, bool terminal, const TempStorageConfig& storage = {});
+  ~RunDriver();
+  RunDriver(const RunDriver&) = delete;
+  RunDriver& operator=(const RunDriver&) = delete;
+
+  /// The main sequence on the program's arguments; returns the exit code.
+  int Main(const std::vector<std::string>& args);
+
+  /// The passes, the contents topic, statistics and the help file.
+  void Run();
+
+  /// The driver's "% complete" printer, installed as the writers' progress hook.
+  void ShowPercentComplete(std::int32_t done);
+
+  /// The exit procedure: turns run-time error 214 into advice on freeing memory.
+  void OutOfMemoryReport(RunExitState& state);
+
+  RunSettings Settings;
+  SourceQueue Queue;
+  std::function<std::uint32_t()> TickCounter;  // BiosTickCount unless replaced
+  std::uint32_t ProgressNextTick = 0;
+
+ private:
+  /// The help writer for the chosen format; ends the run when it cannot be made.
+  std::unique_ptr<HelpWriter> CreateHelpWriter();
+  /// Writes the help file beside its target under a temporary name and renames
+  /// it over the target only when it is complete.
+  void WriteHelpFile();
+  void WriteStatistics();
+
+  std::ostream& console_;
+  bool terminal_;
+  ProgramEnd programEnd_;
+  NamePool names_{0, 128};
+  SortRandom random_;
+  TopicCounter topics_;
+  TempStorage storage_;
+  ProgressHook progress_;
+  SymbolTable symbols_{names_, topics_};
+  Scanner scanner_;
+  std::unique_ptr<Symbol> unitList_;
+  std::unique_ptr<HelpWriter> writer_;
+  std::unique_ptr<RunState> state_;
+  std::unique_ptr<Parser> parser_;
+};
+
+}  // namespace unitdocs

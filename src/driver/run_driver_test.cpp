@@ -1,0 +1,66 @@
+#include "driver/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace unitdocs {
+namespace {
+
+constexpr const char* kAdviceHead =
+    "\n"
+    "ERROR - Out of memory\n"
+    "  UNITDOCS has run out of memory for its symbol tables.\n"
+    "  The following changes may increase the available memory:\n"
+    "   - use the protected mode UNITDOCP.\n";
+constexpr const char* kAdviceLinkBuffer = "   - use the /L option to put the temporary buffer on disk.\n";
+constexpr const char* kAdviceTail =
+    "   - remove TSRs from memory, and free up as much EMS/XMS as \n"
+    "     possible\n"
+    "   - run UNITDOCP on a machine with more RAM.\n";
+
+TEST(RunDriver, OutOfMemoryAdviceForError214Only) {
+  struct Case {
+    int code;
+    bool runtime;
+    bool linkOnDisk;
+    std::string expected;
+  } cases[] = {
+      {214, true, false, std::string(kAdviceHead) + kAdviceLinkBuffer + kAdviceTail},
+      {214, true, true, std::string(kAdviceHead) + kAdviceTail},
+      {213, true, false, ""},
+      {214, false, false, ""},  // an exit code of 214 that is no run-time error
+      {1, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream console;
+    RunDriver driver(console, false);
+    driver.Settings.LinkBufferOnDisk = c.linkOnDisk;
+    RunExitState state;
+    state.ExitCode = c.code;
+    state.RuntimeError = c.runtime;
+    driver.OutOfMemoryReport(state);
+    EXPECT_EQ(console.str(), c.expected) << c.code;
+    EXPECT_EQ(state.ErrorHandled, !c.expected.empty()) << c.code;
+    EXPECT_EQ(state.ExitCode, c.code);
+  }
+}
+
+TEST(RunDriver, PercentCompleteIsRateLimitedAndOnlyOnATerminal) {
+  std::uint32_t now = 0;
+  for (bool terminal : {true, false}) {
+    std::ostringstream console;
+    RunDriver driver(console, terminal);
+    driver.TickCounter = [&now] { return now; };
+    now = 1;
+    driver.ShowPercentComplete(0);  // the first call always prints
+    now = 3;
+    driver.ShowPercentComplete(1);  // within 5 ticks: nothing
+    EXPECT_EQ(driver.ProgressNextTick, 6u);
+    // Without a writer there is nothing to count against: 0 %.
+    EXPECT_EQ(console.str(), terminal ? "\r0% complete" : "");
+  }
+}
+
+}  // namespace
+}  // namespace unitdocs
