@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace unitdocs {
 
@@ -37,5 +40,45 @@ class TempDirTest : public testing::Test {
  private:
   std::filesystem::path saved_;
 };
+
+/// What a run of a program printed on standard output, and how it ended.
+struct ProgramRun {
+  std::string output;
+  int exitCode = -1;  // -1 when the program did not exit normally
+  int signal = 0;     // the signal that ended it, if one did
+};
+
+/// Runs binary with args in the current directory, standard output read
+/// through a pipe (so the program sees no terminal). A run still going after
+/// timeoutSeconds is killed, so that a program that loops fails its test.
+inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                             unsigned timeoutSeconds = 60) {
+  ProgramRun result;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::vector<std::string> copies = args;
+    std::string program = binary;
+    std::vector<char*> argv{program.data()};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    alarm(timeoutSeconds);  // survives the exec
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
 
 }  // namespace unitdocs
