@@ -1,7 +1,7 @@
 #pragma once
 // Memory for item arrays of any size. The host has no per-allocation or
-// per-copy limit, so each operation is one allocation, one release or one
-// overlap-safe copy.
+// per-copy limit, so each operation is one allocation, one resize, one
+// release or one overlap-safe copy.
 
 #include <cstddef>
 
@@ -9,7 +9,10 @@ namespace unitdocs {
 
 /// A block of size bytes, or null when memory is short (never an error here).
 void* LargeAlloc(std::size_t size);
-/// Releases a block from LargeAlloc; null is ignored.
+/// The block grown or shrunk to newSize bytes, its first bytes kept (it may
+/// move); null when memory is short, and then the old block stays as it was.
+void* LargeResize(void* block, std::size_t oldSize, std::size_t newSize);
+/// Releases a block from LargeAlloc or LargeResize; null is ignored.
 void LargeFree(void* block, std::size_t size);
 /// Copies count bytes; the ranges may overlap in either direction. forward is
 /// the direction a piecewise copy would take (destination below the source).

@@ -83,15 +83,17 @@ class LongCollection {
   void SetCapacity(std::int32_t n) {
     if (n < count_) n = count_;
     if (n == capacity_) return;
+    const std::size_t oldSize = static_cast<std::size_t>(capacity_) * sizeof(Item);
     Item* fresh = nullptr;
-    if (n > 0) {
+    if (n == 0) {
+      LargeFree(items_, oldSize);
+    } else {
       if (static_cast<std::size_t>(n) > std::numeric_limits<std::size_t>::max() / sizeof(Item)) return;
-      fresh = static_cast<Item*>(LargeAlloc(static_cast<std::size_t>(n) * sizeof(Item)));
-      if (fresh == nullptr) return;
+      const std::size_t newSize = static_cast<std::size_t>(n) * sizeof(Item);
+      void* block = items_ ? LargeResize(items_, oldSize, newSize) : LargeAlloc(newSize);
+      if (block == nullptr) return;
+      fresh = static_cast<Item*>(block);
     }
-    if (count_ > 0 && items_ != nullptr)
-      LargeMove(items_, fresh, static_cast<std::size_t>(count_) * sizeof(Item), true);
-    if (capacity_ > 0) LargeFree(items_, static_cast<std::size_t>(capacity_) * sizeof(Item));
     items_ = fresh;
     capacity_ = n;
   }

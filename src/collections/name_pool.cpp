@@ -12,19 +12,20 @@ const std::string kNoNameText;
 
 int CompareNames(std::string_view a, std::string_view b) { return CompareStringsNoCase(a, b) - 1; }
 
-NamePool::NamePool(std::int32_t capacity, std::int32_t growth)
-    : SortedLongCollection(capacity, growth), ByIndex(capacity, growth) {}
+NameKey::NameKey(std::string_view name) : length_(name.size() < sizeof text_ ? name.size() : sizeof text_) {
+  for (std::size_t i = 0; i < length_; ++i) text_[i] = UpperChar(name[i]);
+}
 
 NameId NamePool::Intern(std::string_view text) {
   if (text.size() > 255) text = text.substr(0, 255);
-  std::int32_t i;
-  if (!FindKey(text, i)) {
-    auto entry = std::make_unique<NameEntry>(NameEntry{ByIndex.Count(), std::string(text)});
-    ByIndex.Insert(entry.get());
-    InsertAt(i, entry.get());
-    return entry.release()->Index;
-  }
-  return ItemAt(i)->Index;
+  NameKey key(text);
+  NameId id = Lookup(key);
+  if (id != NoName) return id;
+  auto entry = std::make_unique<NameEntry>(NameEntry{ByIndex.Count(), std::string(text), std::string(key.Text())});
+  ByIndex.Insert(entry.get());
+  NameEntry* stored = entry.release();
+  byKey_.emplace(stored->Key, stored->Index);
+  return stored->Index;
 }
 
 const std::string& NamePool::NameText(NameId index) const {

@@ -6,11 +6,12 @@
 // to whatever needs names.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "collections/long_collection.h"
-#include "collections/sorted_long_collection.h"
 
 namespace unitdocs {
 
@@ -23,36 +24,66 @@ constexpr NameId NoName = -1;
 /// prefix sorts first.
 int CompareNames(std::string_view a, std::string_view b);
 
+/// The order of CompareNames on names already upper-cased (NameKey).
+inline int CompareNameKeys(std::string_view a, std::string_view b) {
+  std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+/// A name upper-cased (and cut to 255 characters) once, so that hashing and
+/// sorting compare bytes instead of upper-casing at every step.
+class NameKey {
+ public:
+  explicit NameKey(std::string_view name);
+  std::string_view Text() const { return {text_, length_}; }
+
+ private:
+  char text_[255];
+  std::size_t length_;
+};
+
 struct NameEntry {
   unitdocs::NameId Index;  // the number of names interned before this one
   std::string Name;        // at most 255 characters
+  std::string Key;         // Name upper-cased: what the pool hashes and the scopes sort by
 };
 
-/// The sorted view owns the entries; ByIndex borrows the same entries in
-/// order of first interning, so slot k holds the entry whose Index is k.
-class NamePool final : public SortedLongCollection<NameEntry*, std::string_view> {
+/// Entries are kept in order of first interning, so slot k of ByIndex holds
+/// the entry whose Index is k; a hash of the upper-cased names finds a stored
+/// name in constant time.
+class NamePool {
  public:
   /// The run creates GlobalNames with capacity 0 and growth 128.
-  NamePool(std::int32_t capacity, std::int32_t growth);
+  NamePool(std::int32_t capacity, std::int32_t growth) : ByIndex(capacity, growth) {}
+  NamePool(const NamePool&) = delete;
+  NamePool& operator=(const NamePool&) = delete;
 
   /// The index of text, interned now when no name equal to it without regard
   /// to case is stored yet. Text beyond 255 characters is cut.
   NameId Intern(std::string_view text);
+  /// The index of text if it was interned (without regard to case), else
+  /// NoName; interns nothing.
+  NameId Lookup(std::string_view text) const { return Lookup(NameKey(text)); }
+  /// The same for a name upper-cased already.
+  NameId Lookup(const NameKey& key) const {
+    auto found = byKey_.find(key.Text());
+    return found == byKey_.end() ? NoName : found->second;
+  }
   /// The stored spelling; empty for NoName. An index that Intern never
   /// returned ends the run with run-time error 213.
   const std::string& NameText(NameId index) const;
   /// The stored name (read-only), or null for NoName.
   const std::string* NamePtr(NameId index) const;
-
-  /// Names in case-insensitive order.
-  int CompareKeys(std::string_view key1, std::string_view key2) const override {
-    return CompareNames(key1, key2);
-  }
-  /// The entry's name.
-  std::string_view ItemKey(NameEntry* item) const override { return item->Name; }
+  /// The upper-cased name of a valid index (not NoName).
+  const std::string& NameKeyText(NameId index) const { return ByIndex.ItemAt(index)->Key; }
+  /// Number of names interned.
+  std::int32_t Count() const { return ByIndex.Count(); }
 
  private:
-  LongCollection<NameEntry*, KeepItems> ByIndex;
+  LongCollection<NameEntry*> ByIndex;                   // owns the entries
+  std::unordered_map<std::string_view, NameId> byKey_;  // views of the entries' Key
 };
 
 }  // namespace unitdocs

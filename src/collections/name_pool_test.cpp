@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/run_end.h"
 
 namespace unitdocs {
 namespace {
-
-std::vector<std::string> SortedView(const NamePool& pool) {
-  std::vector<std::string> names;
-  for (const NameEntry* entry : pool) names.push_back(entry->Name);
-  return names;
-}
 
 TEST(NamePool, InternKeepsTheFirstSpelling) {
   NamePool pool(0, 128);
@@ -45,16 +41,27 @@ TEST(NamePool, NoNameIsEmptyAndUnknownIndicesAreRunError213) {
   }
 }
 
-TEST(NamePool, OrderIgnoresCaseAndComparesCodes) {
+TEST(NamePool, LookupFindsOnlyInternedNames) {
   NamePool pool(0, 128);
-  for (const char* name : {"Z", "A_B", "a", "AB", "ab_", "A"}) pool.Intern(name);
-  // "ab_" equals nothing stored; the underscore sorts after the letters.
-  EXPECT_EQ(SortedView(pool), (std::vector<std::string>{"a", "AB", "ab_", "A_B", "Z"}));
-  EXPECT_EQ(pool.Intern("A"), 2);
-  EXPECT_LT(CompareNames("AB", "A_B"), 0);
-  EXPECT_LT(CompareNames("a", "Z"), 0);
+  pool.Intern("Alpha");
+  pool.Intern("Beta");
+  EXPECT_EQ(pool.Lookup("BETA"), 1);
+  EXPECT_EQ(pool.Lookup("Gamma"), NoName);
+  EXPECT_EQ(pool.Count(), 2);
+}
+
+TEST(CompareNames, IgnoresCaseThenComparesCodes) {
+  std::vector<std::string> names = {"Z", "A_B", "a", "AB", "ab_", "A"};
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string& x, const std::string& y) { return CompareNames(x, y) < 0; });
+  // The underscore sorts after the letters, a prefix before what extends it.
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "A", "AB", "ab_", "A_B", "Z"}));
   EXPECT_EQ(CompareNames("tFoo", "TFOO"), 0);
   EXPECT_GT(CompareNames("ABC", "AB"), 0);
+  for (auto [a, b] : {std::pair{"AB", "A_B"}, {"a", "Z"}, {"", "A"}, {"z", "\x80"}}) {
+    EXPECT_LT(CompareNames(a, b), 0) << a << " " << b;
+    EXPECT_EQ(CompareNameKeys(NameKey(a).Text(), NameKey(b).Text()), CompareNames(a, b));
+  }
 }
 
 TEST(NamePool, CodePage437LettersMatchTheirCapitals) {

@@ -4,18 +4,31 @@ namespace unitdocs {
 
 namespace {
 
+// The name a lookup seeks. Text given by the caller is turned into its pool
+// index at the first scope the walk reaches, which knows the pool.
+struct SoughtName {
+  std::string_view text;
+  NameId id;
+  bool resolved;
+};
+
 // Searches scope (when given), then follows the symbols whose member scopes a
 // lookup passes on to: an alias to its target, an object's scope to its
 // ancestor. Each symbol determines the next one, so meeting a symbol again
 // means a cycle, which Brent's method detects without any bookkeeping per
 // symbol; the name is in none of the scopes of a cycle.
-Symbol* LookupWalk(const Scope* scope, const Symbol* next, std::string_view name) {
+Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
   const Symbol* tortoise = nullptr;
   std::uint32_t power = 1;
   std::uint32_t steps = 0;
   for (;;) {
     if (scope) {
-      if (Symbol* found = scope->Find(name)) return found;
+      if (!name.resolved) {
+        name.id = scope->Names().Lookup(name.text);
+        name.resolved = true;
+      }
+      if (name.id == NoName) return nullptr;  // no symbol has a name never interned
+      if (Symbol* found = scope->FindId(name.id)) return found;
       const Symbol* owner = scope->OwnerSymbol;
       if (!owner || owner->Kind != KindObject || !owner->Ancestor) return nullptr;
       next = owner->Ancestor;
@@ -42,9 +55,12 @@ Scope::Scope(const NamePool& names, Symbol* ownerSymbol)
     : SortedLongCollection(8, 8), OwnerSymbol(ownerSymbol), names_(names) {}
 
 void Scope::Insert(Symbol* symbol) {
+  // Equal names without regard to case have one pool index.
+  if (byId_.contains(symbol->NameId)) return;
   std::int32_t i;
-  if (FindKey(ItemKey(symbol), i)) return;
+  FindKey(ItemKey(symbol), i);
   InsertAt(i, symbol);
+  byId_.emplace(symbol->NameId, symbol);
   symbol->NextInScope = nullptr;
   if (LastSymbol)
     LastSymbol->NextInScope = symbol;
@@ -53,13 +69,14 @@ void Scope::Insert(Symbol* symbol) {
   LastSymbol = symbol;
 }
 
-Symbol* Scope::Find(std::string_view name) const {
-  std::int32_t i;
-  return FindKey(name, i) ? ItemAt(i) : nullptr;
+Symbol* ScopeLookup(const Scope& scope, std::string_view name) {
+  return LookupWalk(&scope, nullptr, {name, NoName, false});
 }
 
-Symbol* ScopeLookup(const Scope& scope, std::string_view name) { return LookupWalk(&scope, nullptr, name); }
+Symbol* ScopeLookupId(const Scope& scope, NameId id) { return LookupWalk(&scope, nullptr, {{}, id, true}); }
 
-Symbol* Symbol::FindMember(std::string_view name) const { return LookupWalk(nullptr, this, name); }
+Symbol* Symbol::FindMember(std::string_view name) const { return LookupWalk(nullptr, this, {name, NoName, false}); }
+
+Symbol* Symbol::FindMemberId(unitdocs::NameId id) const { return LookupWalk(nullptr, this, {{}, id, true}); }
 
 }  // namespace unitdocs

@@ -1,10 +1,12 @@
 #pragma once
 // A scope: the symbols declared in one unit, record or object, in two orders:
 // sorted by name (by index) and in declaration order (the chain from
-// FirstSymbol through NextInScope).
+// FirstSymbol through NextInScope). Lookups by name go through a hash of the
+// names' pool indices, since the parser looks up every identifier it links.
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "collections/name_pool.h"
 #include "collections/sorted_long_collection.h"
@@ -24,14 +26,21 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
 
   /// The symbol of that name in this scope alone, compared without regard to
   /// case; none when absent.
-  Symbol* Find(std::string_view name) const;
-
-  /// Names in case-insensitive order.
-  int CompareKeys(std::string_view key1, std::string_view key2) const override {
-    return CompareNames(key1, key2);
+  Symbol* Find(std::string_view name) const { return FindId(names_.Lookup(name)); }
+  /// The same for a name given by its index in the pool (none for NoName).
+  Symbol* FindId(NameId id) const {
+    auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : found->second;
   }
-  /// The symbol's name.
-  std::string_view ItemKey(Symbol* item) const override { return names_.NameText(item->NameId); }
+  /// The pool the names of this scope live in.
+  const NamePool& Names() const { return names_; }
+
+  /// Upper-cased names in byte order: the case-insensitive order of names.
+  int CompareKeys(std::string_view key1, std::string_view key2) const override {
+    return CompareNameKeys(key1, key2);
+  }
+  /// The symbol's upper-cased name.
+  std::string_view ItemKey(Symbol* item) const override { return names_.NameKeyText(item->NameId); }
 
   Symbol* OwnerSymbol;              // the symbol whose member scope this is
   Symbol* FirstSymbol = nullptr;    // declaration order: first ...
@@ -39,11 +48,14 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
 
  private:
   const NamePool& names_;
+  std::unordered_map<NameId, Symbol*> byId_;  // the same symbols by name
 };
 
 /// The symbol of that name in scope; failing that, when the scope belongs to
 /// an object symbol (KindObject) with an ancestor, the ancestor's member.
 /// Ends also when an object is, directly or through others, its own ancestor.
 Symbol* ScopeLookup(const Scope& scope, std::string_view name);
+/// The same for a name given by its index in the pool (none for NoName).
+Symbol* ScopeLookupId(const Scope& scope, NameId id);
 
 }  // namespace unitdocs

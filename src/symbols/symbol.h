@@ -38,6 +38,8 @@ class Symbol {
   /// scope passes lookups on, in its ancestors); an alias looks in its
   /// target. None without a member scope.
   Symbol* FindMember(std::string_view name) const;
+  /// The same for a name given by its index in the pool.
+  Symbol* FindMemberId(unitdocs::NameId id) const;
 
   unitdocs::NameId NameId;                // the name in GlobalNames
   std::uint8_t Kind;                      // a SymbolKind

@@ -77,9 +77,12 @@ Symbol* SymbolTable::DeclareSymbol(std::string_view name, std::uint8_t kind) {
   return symbol;
 }
 
-Symbol* SymbolTable::FindInStack(std::string_view name) const {
+Symbol* SymbolTable::FindInStack(std::string_view name) const { return FindInStackId(names_.Lookup(name)); }
+
+Symbol* SymbolTable::FindInStackId(NameId id) const {
+  if (id == NoName) return nullptr;  // no symbol has a name never interned
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (Symbol* found = ScopeLookup(**it, name)) return found;
+    if (Symbol* found = ScopeLookupId(**it, id)) return found;
   return nullptr;
 }
 
@@ -89,10 +92,10 @@ Symbol* SymbolTable::FindSymbol(std::string_view name) const {
   Symbol* s = FindInStack(name.substr(0, dot));
   name.remove_prefix(dot + 1);
   while (s && (dot = name.find('.')) != std::string_view::npos) {
-    s = s->FindMember(name.substr(0, dot));
+    s = s->FindMemberId(names_.Lookup(name.substr(0, dot)));
     name.remove_prefix(dot + 1);
   }
-  return s ? s->FindMember(name) : nullptr;
+  return s ? s->FindMemberId(names_.Lookup(name)) : nullptr;
 }
 
 }  // namespace unitdocs

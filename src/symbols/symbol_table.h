@@ -68,6 +68,8 @@ class SymbolTable {
 
   /// The first symbol of that name found from the top of the stack down.
   Symbol* FindInStack(std::string_view name) const;
+  /// The same for a name given by its index in the pool (none for NoName).
+  Symbol* FindInStackId(NameId id) const;
   /// A plain name through FindInStack; a dotted one (Unit.Object.Method)
   /// through FindMember of each part in turn. None when any part is missing.
   Symbol* FindSymbol(std::string_view name) const;

@@ -181,11 +181,13 @@ TEST_F(SymbolTableTest, AnAliasForwardsToItsTarget) {
 }
 
 TEST_F(SymbolTableTest, DeclarationChainKeepsSourceOrder) {
-  for (const char* name : {"Zeta", "alpha", "Mid", "Beta"}) table.DeclareSymbol(name, KindConst);
+  for (const char* name : {"Zeta", "A_B", "alpha", "Mid", "AB", "a"}) table.DeclareSymbol(name, KindConst);
   const Scope& scope = *table.TopScope();
-  EXPECT_EQ(Chain(scope), (std::vector<std::string>{"Zeta", "alpha", "Mid", "Beta"}));
-  EXPECT_EQ(Sorted(scope), (std::vector<std::string>{"alpha", "Beta", "Mid", "Zeta"}));
-  EXPECT_EQ(scope.LastSymbol, table.FindSymbol("Beta"));
+  EXPECT_EQ(Chain(scope), (std::vector<std::string>{"Zeta", "A_B", "alpha", "Mid", "AB", "a"}));
+  // Without regard to case; the underscore after the letters.
+  EXPECT_EQ(Sorted(scope), (std::vector<std::string>{"a", "AB", "alpha", "A_B", "Mid", "Zeta"}));
+  EXPECT_EQ(scope.LastSymbol, table.FindSymbol("A"));
+  EXPECT_EQ(scope.IndexOf(table.FindSymbol("mid")), 4);
 }
 
 TEST_F(SymbolTableTest, PushingASymbolAgainReusesItsScope) {
