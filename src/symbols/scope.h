@@ -47,6 +47,13 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   Symbol* LastSymbol = nullptr;     // ... and last symbol inserted
 
  private:
+  // Symbols enter only through Insert and stay for the run, so that the hash
+  // by name and the declaration chain stay true to the sorted slots.
+  using SortedLongCollection::Clear;
+  using SortedLongCollection::DisposeAll;
+  using SortedLongCollection::InsertAt;
+  using SortedLongCollection::PutAt;
+
   const NamePool& names_;
   std::unordered_map<NameId, Symbol*> byId_;  // the same symbols by name
 };
