@@ -115,7 +115,6 @@ void RunDriver::Run() {
   run.UnitCount = 0;
   parser_ = std::make_unique<Parser>(run);
   scanner_.CommentHook = [this] { parser_->HideHook(); };
-  symbols_.SymbolError = [this](std::string_view message) { scanner_.ReportSourceError(message); };
   scanner_.ShowProgress = true;
   scanner_.FileDepth = 0;
 
