@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "collections/long_collection.h"
+
 namespace unitdocs {
 namespace {
 
@@ -44,6 +46,24 @@ TEST(RunDriver, OutOfMemoryAdviceForError214Only) {
     EXPECT_EQ(state.ErrorHandled, !c.expected.empty()) << c.code;
     EXPECT_EQ(state.ExitCode, c.code);
   }
+}
+
+TEST(RunDriver, TableOverflowEndsWithTheAdviceAndCode214) {
+  std::ostringstream console;
+  RunDriver driver(console, false);
+  ProgramEnd end;
+  end.ExitProc = [&driver](RunExitState& state) { driver.OutOfMemoryReport(state); };
+  testing::internal::CaptureStdout();
+  int code = end.Run([] {
+    LongCollection<std::int32_t> table(2, 0);
+    table.Insert(1);
+    table.Insert(2);
+    table.Insert(3);  // a table that may not grow is full
+  });
+  std::string stdoutText = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 214);
+  EXPECT_EQ(console.str(), std::string(kAdviceHead) + kAdviceLinkBuffer + kAdviceTail);
+  EXPECT_EQ(stdoutText, "");  // handled: no "Runtime error 214"
 }
 
 TEST(RunDriver, PercentCompleteIsRateLimitedAndOnlyOnATerminal) {
