@@ -1,0 +1,179 @@
+#include "writers/hdf/hdf_help_writer.h"
+
+#include <charconv>
+#include <new>
+#include <string>
+
+#include "storage/text_stream.h"
+
+namespace unitdocs {
+
+namespace {
+constexpr std::string_view kDashedLine = ";------------------------------------------";
+// The driver's contents topic: its title is its index word alone.
+constexpr std::int32_t kContentsTopic = 2;
+}  // namespace
+
+void HdfTopicWriter::OpenParagraph() {
+  ParagraphPending = false;
+  if (!AtLineStart) TopicWriter::WriteLine("");
+  TopicWriter::WriteLine(".ENDPAR");
+  if (EmphasisDepth == 0 && !Marked) {
+    TopicWriter::WriteLine(".PAR");
+  } else if (!Marked) {
+    TopicWriter::WriteLine(".PAR BOLD ON");
+  } else {
+    TopicWriter::WriteLine(EmphasisDepth == 0 ? ".PAR FONT 8" : ".PAR BOLD ON FONT 8");
+  }
+}
+
+void HdfTopicWriter::WriteText(std::string_view s) {
+  if (s.empty()) return;
+  if (ParagraphPending) OpenParagraph();
+  TopicWriter::WriteText(s);
+}
+
+void HdfTopicWriter::WriteLine(std::string_view s) {
+  bool endsParagraph = NoWrap || (s.empty() && AtLineStart);
+  if (ParagraphPending) OpenParagraph();
+  TopicWriter::WriteLine(s);
+  ParagraphPending = endsParagraph;
+}
+
+void HdfTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
+  link_.clear();
+  link_ += '~';
+  link_ += text;
+  link_ += '~';
+  owner_.AppendTopicName(topic, link_);
+  link_ += '~';
+  WriteText(link_);
+}
+
+void HdfTopicWriter::SetEmphasis(bool on) {
+  TextTopicWriter::SetEmphasis(on);
+  ParagraphPending = true;
+}
+
+void HdfTopicWriter::BreakParagraph() {
+  OpenParagraph();
+  ParagraphPending = true;
+}
+
+void HdfTopicWriter::WriteHeading(std::string_view s) {
+  TextTopicWriter::WriteHeading(s);
+  if (!NoWrap) ToggleWrap();
+}
+
+void HdfTopicWriter::WriteLinkLine(std::string_view text, std::int16_t, std::int32_t topic) {
+  WriteLink(text, topic);
+  WriteLine("");
+}
+
+void HdfTopicWriter::EndList() { ToggleWrap(); }
+
+void HdfTopicWriter::ToggleWrap() {
+  NoWrap = !NoWrap;
+  ParagraphPending = true;
+}
+
+void HdfTopicWriter::ToggleMarked() {
+  Marked = !Marked;
+  ParagraphPending = true;
+}
+
+std::unique_ptr<HdfHelpWriter> HdfHelpWriter::Create(const WriterServices& services) {
+  std::unique_ptr<HdfHelpWriter> writer(new (std::nothrow) HdfHelpWriter(services));
+  if (!writer || !writer->Constructed()) return nullptr;
+  return writer;
+}
+
+void HdfHelpWriter::AppendTopicName(std::int32_t topic, std::string& name) const {
+  if (topic == MainTopic) {
+    name += "overview";
+    return;
+  }
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, topic).ptr;
+  name += "topic_";
+  name.append(digits, end);
+}
+
+std::unique_ptr<TopicWriter> HdfHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  std::unique_ptr<Stream> buffer = NewTopicBuffer();
+  if (!buffer) return nullptr;
+  return std::unique_ptr<TopicWriter>(new (std::nothrow) HdfTopicWriter(topic, symbol, std::move(buffer), *this));
+}
+
+WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
+  // A store that lost text would give a file that silently lacks it.
+  if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
+
+  TextStream text(std::move(out), "");
+  TextFile& file = text.Text();
+  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
+  file.Rewrite();
+  file.WriteLine("This help file produced by UNITDOCS");
+  file.WriteLine(".attrdefaults font 13 size 10");
+  file.WriteLine(".titledefaults font 13 size 12 bold on italic off align left");
+
+  IndexEntryList& index = *IndexEntries;
+  index.SortIn(SortByTopic, Random());
+  std::string line;  // kept across entries to save allocations
+  std::int32_t written = 0;
+  int readError = 0;
+  std::int32_t i = 0;
+  while (i < index.Count()) {
+    const IndexEntry& entry = index.EntryAt(i);
+    const std::int32_t topic = entry.Topic;
+    std::unique_ptr<TopicWriter> reader = ReopenTopic(topic);
+    ++i;
+    if (reader) {
+      ++written;
+      const std::string& name = index.NameOf(entry);
+      const std::string& qualifier = index.QualifierOf(entry);
+      file.WriteLine();
+      file.WriteLine(kDashedLine);
+      file.WriteLine();
+      line.assign(".ENTRY ");
+      AppendTopicName(topic, line);
+      file.WriteLine(line);
+      line.assign(".TITLE ");
+      if (qualifier.empty() || topic == kContentsTopic) {
+        line += name;
+      } else if (qualifier == "Unit") {
+        line += "Unit ";
+        line += name;
+      } else {
+        line += qualifier;
+        line += '.';
+        line += name;
+      }
+      file.WriteLine(line);
+      for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
+        file.Write(".KEYWORDS ");
+        file.WriteLine(index.NameOf(index.EntryAt(i)));
+      }
+      file.WriteLine(".LIST alltopics");
+      file.WriteLine(".PAR");
+      Stream& stored = *reader->Text;
+      text.CopyFrom(stored, stored.GetSize());
+      if (readError == 0) readError = StreamIoResult(stored);
+      file.WriteLine();
+      file.WriteLine(".ENDPAR");
+      reader.reset();
+      file.WriteLine(".END-ENTRY");
+    }
+    ReportProgress(written);
+  }
+  file.Close();
+  text.Flush();
+  int result = file.IoResult();
+  if (result == 0) result = StreamIoResult(text);
+  if (result == 0) result = readError;
+
+  index.SortIn(SortByName, Random());
+  return static_cast<WriteStatus>(result);
+}
+
+}  // namespace unitdocs
