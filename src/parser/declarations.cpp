@@ -155,6 +155,9 @@ void Parser::VarList(TopicWriter* summary, std::string_view indent) {
     if (code != TokIdentifier) s.ExpectedError(TokImplementation);
 
     const bool savedEcho = EchoDeclaration;
+    // The summary line of a list is written whole or not at all, whatever a
+    // "#Z" comment inside it says.
+    TopicWriter* listed = Hidden ? nullptr : summary;
     const std::size_t aliasesFrom = aliases_.size();
     std::string firstName(s.TokenText, 0, MaxTypeName);
     Symbol* first = nullptr;
@@ -168,7 +171,7 @@ void Parser::VarList(TopicWriter* summary, std::string_view indent) {
       OpenSymbolTopic(first);
       WriteDeclaredName(s.TokenText);
       if (run_.CurrentTopic) run_.CurrentTopic->AtLineStart = true;
-      WriteNameLink(summary, s.TokenText);
+      WriteNameLink(listed, s.TokenText);
       EchoDeclaration = true;
       s.TokenText.clear();
       if (Symbol* owner = OwnerSymbol()) nameIndent = symbols().SymbolName(*owner).size() + 1;
@@ -188,10 +191,10 @@ void Parser::VarList(TopicWriter* summary, std::string_view indent) {
           topic->WriteText(text_);
           topic->SetEmphasis(true);
         }
-        if (summary) {
-          summary->WriteLine(",");
-          summary->WriteText(indent);
-          WriteNameLink(summary, s.TokenText);
+        if (listed) {
+          listed->WriteLine(",");
+          listed->WriteText(indent);
+          WriteNameLink(listed, s.TokenText);
         }
         Scope* top = symbols().TopScope();
         Symbol* alias = top ? top->Find(s.TokenText) : nullptr;
@@ -204,13 +207,13 @@ void Parser::VarList(TopicWriter* summary, std::string_view indent) {
     if (s.TokenCode == TokColon) {
       std::string savedTypeName = std::move(TypeName);
       TypeName = std::move(firstName);
-      TypeExpression(summary, false);
+      TypeExpression(listed, false);
       TypeName = std::move(savedTypeName);
     }
     if (s.TokenCode == TokSemicolon) {
-      if (summary && !Hidden) {
-        summary->WriteLine(TokenCount > 1 ? "..." : ";");
-        summary->WriteText(indent);
+      if (listed) {
+        listed->WriteLine(TokenCount > 1 ? "..." : ";");
+        listed->WriteText(indent);
       }
       NextSignificant();
     }

@@ -26,6 +26,9 @@ bool IsRoutineDirective(int code) {
 void Parser::RoutineHeading(TopicWriter* summary) {
   Scanner& s = scan();
   if (!Hidden) ResetHelpLines();
+  // A "#Z" comment after the heading is read before the heading is done
+  // with; the summary line is written whole or not at all.
+  const bool listed = summary && !Hidden;
   const std::string keyword = s.TokenText;
   ExpectNext(TokIdentifier);
   if (run_.CollectPass) {
@@ -36,7 +39,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
     text_.assign(keyword);
     text_ += ' ';
     WriteCurrent(text_);
-    if (summary) {
+    if (listed) {
       WriteNameLink(summary, s.TokenText);
       TokenCount = 0;
     }
@@ -65,7 +68,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
     if (code == TokRightParen) --depth;
   } while (!(s.TokenCode == TokSemicolon && depth == 0));
 
-  if (summary && !Hidden) summary->WriteText(TokenCount > 1 ? "... " : ";");
+  if (listed) summary->WriteText(TokenCount > 1 ? "... " : ";");
 
   for (int code : kRoutineDirectives) AddDirective(code);
   for (;;) {
@@ -85,7 +88,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
       Hidden = savedHidden;
     } else if (IsRoutineDirective(code)) {
       if (run_.WritePass && !Hidden) {
-        if (summary) {
+        if (listed) {
           text_.assign(1, ' ');
           text_ += s.TokenText;
           text_ += ';';
@@ -121,7 +124,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
     WriteHelpText();
     if (!Hidden) WriteOverrides();
     WriteSeeAlso();
-    if (summary && !Hidden) {
+    if (listed) {
       summary->WriteLine("");
       summary->WriteText(" ");
     }
