@@ -125,6 +125,13 @@ void BitStream::WriteBitBlock(const void* buffer, std::int64_t count) {
 }
 
 std::uint32_t BitStream::ReadBits(std::uint8_t count) {
+  if (count > 0 && bitPos_ < 0 && count <= -bitPos_ && Status() == StreamOk) {
+    // The bits are all in the byte at hand: no call to the base.
+    const int consumed = bitPos_ + 8;
+    bitPos_ = static_cast<std::int8_t>(bitPos_ + count);
+    bitMask_ = static_cast<std::uint8_t>(1u << (bitPos_ + 8));
+    return static_cast<std::uint32_t>((bitBuffer_ >> consumed) & LowBits(count));
+  }
   std::uint8_t bytes[5] = {0, 0, 0, 0, 0};
   ReadBitBlock(bytes, std::min<std::uint8_t>(count, 32));
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
@@ -132,6 +139,17 @@ std::uint32_t BitStream::ReadBits(std::uint8_t count) {
 }
 
 void BitStream::WriteBits(std::uint32_t value, std::uint8_t count) {
+  if (count > 0 && count <= 8 - bitPos_ && (bitPos_ > 0 || (bitPos_ == 0 && atEnd_)) &&
+      Status() == StreamOk) {
+    // The field fits in the byte at hand, which is pending or new at the end
+    // of the data: no call to the base.
+    if (bitPos_ == 0) bitBuffer_ = 0;
+    const std::uint8_t field = static_cast<std::uint8_t>(LowBits(bitPos_ + count) & ~LowBits(bitPos_));
+    bitBuffer_ = static_cast<std::uint8_t>((bitBuffer_ & ~field) | ((value << bitPos_) & field));
+    bitPos_ = static_cast<std::int8_t>(bitPos_ + count);
+    bitMask_ = static_cast<std::uint8_t>(1u << bitPos_);
+    return;
+  }
   const std::uint8_t bytes[4] = {
       static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
       static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};

@@ -89,7 +89,8 @@ TEST(BitStream, MatchesABitArrayUnderMixedReadsAndWrites) {
     BitStream b(*m);
     std::size_t bit = 0;
     for (int op = 0; op < 60; ++op) {
-      std::uint8_t count = static_cast<std::uint8_t>(1 + random() % 32);
+      // Mostly narrow fields, as a nibble coder writes, with wide ones between.
+      std::uint8_t count = static_cast<std::uint8_t>(1 + random() % (random() % 2 ? 4 : 32));
       if (random() % 2 == 0 && bit + count <= 8 * model.size()) {
         std::uint32_t expected = 0;
         for (int i = 0; i < count; ++i) {

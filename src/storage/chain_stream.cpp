@@ -14,9 +14,9 @@ ChainStream::ChainStream(std::unique_ptr<Stream> first, std::unique_ptr<Stream> 
 }
 
 ChainStream::~ChainStream() {
-  Flush();
+  // Each part flushes itself as it is destroyed: the second part first, then
+  // the first with the StreamFilter that owns it.
   second_.reset();
-  // The first part goes with the StreamFilter, which owns it.
 }
 
 void ChainStream::CheckSecond() {

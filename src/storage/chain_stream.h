@@ -15,7 +15,7 @@ class ChainStream : public StreamFilter {
  public:
   /// Owns both parts; positioned at the start of the second part.
   ChainStream(std::unique_ptr<Stream> first, std::unique_ptr<Stream> second);
-  /// Flushes, then destroys the second part and the first.
+  /// Destroys the second part, then the first; each flushes itself.
   ~ChainStream() override;
 
   void Flush() override;

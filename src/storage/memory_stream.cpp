@@ -49,6 +49,7 @@ MemoryStream::~MemoryStream() {
 }
 
 void MemoryStream::Read(void* buffer, std::size_t count) {
+  if (count == 0) return;
   if (Status() != StreamOk || position_ + count > size_) {
     if (Status() == StreamOk) Error(StreamReadError, 0);
     std::memset(buffer, 0, count);
@@ -73,7 +74,7 @@ void MemoryStream::Truncate() {
 }
 
 void MemoryStream::Write(const void* buffer, std::size_t count) {
-  if (Status() != StreamOk) return;
+  if (Status() != StreamOk || count == 0) return;
   if (position_ + count > capacity_) {
     Error(StreamWriteError, 0);
     return;

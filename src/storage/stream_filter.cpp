@@ -20,7 +20,9 @@ StreamFilter::StreamFilter(Stream& base) : base_(&base) {
 }
 
 StreamFilter::~StreamFilter() {
-  if (base_ != nullptr) StreamFilter::Flush();
+  // An owned base flushes itself as it goes; flushing it here as well would
+  // make destroying a deep chain cost the square of its depth.
+  if (base_ != nullptr && ownedBase_ == nullptr) StreamFilter::Flush();
 }
 
 void StreamFilter::CheckBase() {

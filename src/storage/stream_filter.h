@@ -12,16 +12,16 @@ namespace unitdocs {
 /// operation first checks the filter's status (CheckStatus) and afterwards
 /// takes over an error of the base as StreamBaseError (CheckBase).
 ///
-/// A filter's destruction flushes the base through StreamFilter::Flush; a
-/// derived filter that holds data of its own delivers it in its own
-/// destructor.
+/// A filter's destruction flushes a borrowed base (an owned one flushes itself
+/// as it is destroyed); a derived filter that holds data of its own delivers
+/// it in its own destructor.
 class StreamFilter : public Stream {
  public:
   /// A filter owning base; StreamBaseError at once when base is null or failed.
   explicit StreamFilter(std::unique_ptr<Stream> base);
   /// A filter borrowing base. REQUIRES: base outlives the filter.
   explicit StreamFilter(Stream& base);
-  /// Flushes the base, and destroys it when owned.
+  /// Destroys the base when owned, else flushes it.
   ~StreamFilter() override;
 
   void Flush() override;
