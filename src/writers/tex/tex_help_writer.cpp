@@ -1,0 +1,350 @@
+#include "writers/tex/tex_help_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+#include <string>
+
+#include "storage/text_stream.h"
+#include "symbols/scope.h"
+#include "symbols/symbol.h"
+#include "util/strings.h"
+#include "writers/tex/tex_escape.h"
+
+namespace unitdocs {
+
+namespace {
+// The driver's contents topic, which opens the document.
+constexpr std::int32_t kContentsTopic = 2;
+
+// Kind codes of a member's sort key.
+constexpr char kNoKind = 0;
+constexpr char kFieldKind = 1;
+constexpr char kMethodKind = 2;
+constexpr char kOtherKind = 3;
+
+const std::string kNoText;
+
+/// The topic number in decimal after "ref".
+void AppendRef(std::int32_t topic, std::string& text) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, topic).ptr;
+  text += "ref";
+  text.append(digits, end);
+}
+
+char MemberKindCode(const Symbol& symbol) {
+  std::uint8_t kind = symbol.Kind;
+  if (kind == KindAlias) {
+    const Symbol* target = static_cast<const AliasSymbol&>(symbol).Target;
+    if (target != nullptr) kind = target->Kind;
+  }
+  if (kind == KindVar || kind == KindVariantTag) return kFieldKind;
+  // 14 to 17 were kinds of routine headings; no symbol carries them now.
+  if (kind == KindRoutine || (kind >= 14 && kind <= 17)) return kMethodKind;
+  return kOtherKind;
+}
+
+struct KeyParts {
+  std::string_view Group;
+  char Kind = kNoKind;
+  std::string_view Item;
+};
+
+KeyParts SplitKey(std::string_view key) {
+  KeyParts parts;
+  std::size_t zero = key.find('\0');
+  parts.Group = key.substr(0, zero);
+  if (zero != std::string_view::npos && zero + 1 < key.size()) {
+    parts.Kind = key[zero + 1];
+    parts.Item = key.substr(zero + 2);
+  }
+  return parts;
+}
+
+const char* KindName(char kind) {
+  switch (kind) {
+    case kFieldKind: return "Fields";
+    case kMethodKind: return "Methods";
+    case kOtherKind: return "Other";
+    default: return "";
+  }
+}
+}  // namespace
+
+void TexTopicWriter::WriteText(std::string_view s) {
+  if (s.empty()) return;
+  for (;;) {
+    piece_.clear();
+    EscapeTexPiece(s, NoWrap, piece_);
+    TopicWriter::WriteText(piece_);
+    if (s.empty()) break;
+    TopicWriter::WriteLine("");
+  }
+}
+
+void TexTopicWriter::WriteLine(std::string_view s) {
+  WriteText(s);
+  if (NoWrap) {
+    // "\newline" alone on a line would have no line to end.
+    if (AtLineStart) TopicWriter::WriteText("\\fs");
+    TopicWriter::WriteText("\\newline");
+  }
+  TopicWriter::WriteLine("");
+}
+
+void TexTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
+  TopicWriter::WriteText("\\keyword{");
+  WriteText(text);
+  piece_.assign("}{}{");
+  AppendRef(topic, piece_);
+  piece_ += '}';
+  TopicWriter::WriteText(piece_);
+}
+
+void TexTopicWriter::SetEmphasis(bool on) {
+  std::uint8_t before = EmphasisDepth;
+  TextTopicWriter::SetEmphasis(on);
+  if (on) {
+    TopicWriter::WriteText("{\\em ");
+  } else if (before != 0) {
+    // An unbalanced close would break the document; it writes nothing.
+    TopicWriter::WriteText("}");
+  }
+}
+
+void TexTopicWriter::WriteHeading(std::string_view s) {
+  TopicWriter::WriteText("\\begin{helptopic}{}{}{}{");
+  WriteText(s);
+  TopicWriter::WriteText("}");
+  WriteLine("");
+}
+
+void TexTopicWriter::EndList() {
+  TopicWriter::WriteText("\\end{helptopic}");
+  WriteLine("");
+}
+
+void TexTopicWriter::ToggleWrap() {
+  NoWrap = !NoWrap;
+  if (!AtLineStart || NoWrap) WriteLine("");
+}
+
+void TexTopicWriter::ToggleMarked() {
+  Marked = !Marked;
+  TopicWriter::WriteText(Marked ? "\\begin{markedblock}" : "\\end{markedblock}");
+  WriteLine("");
+}
+
+std::unique_ptr<TexHelpWriter> TexHelpWriter::Create(const WriterServices& services) {
+  std::unique_ptr<TexHelpWriter> writer(new (std::nothrow) TexHelpWriter(services));
+  if (!writer || !writer->Constructed()) return nullptr;
+  return writer;
+}
+
+std::unique_ptr<TopicWriter> TexHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  std::unique_ptr<Stream> buffer = NewTopicBuffer();
+  if (!buffer) return nullptr;
+  return std::unique_ptr<TopicWriter>(new (std::nothrow) TexTopicWriter(topic, symbol, std::move(buffer)));
+}
+
+std::string TexHelpWriter::SortKey(const TopicRecord& record) {
+  std::string key;
+  const Symbol* symbol = record.Symbol;
+  if (symbol == nullptr) {
+    std::string described = DescribeTopic(record.Topic);
+    key = described;
+    key += '\0';
+    key += '\0';
+    key += described;
+    return key;
+  }
+  const std::string& name = Names().NameText(symbol->NameId);
+  const Symbol* owner = symbol->Owner != nullptr ? symbol->Owner->OwnerSymbol : nullptr;
+  if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
+    key = Names().NameText(owner->NameId);
+    key += '\0';
+    key += MemberKindCode(*symbol);
+    key += name;
+  } else {
+    key = name;
+    key += '\0';
+    key += '\0';
+    key += name;
+  }
+  return key;
+}
+
+std::string_view TexHelpWriter::UnitOf(const TopicRecord& record) const {
+  const Scope* scope = record.Symbol != nullptr ? record.Symbol->Owner : nullptr;
+  while (scope != nullptr && scope->OwnerSymbol != nullptr) {
+    const Symbol* owner = scope->OwnerSymbol;
+    if (owner->Kind == KindUnit) return Names().NameText(owner->NameId);
+    scope = owner->Owner;
+  }
+  return {};
+}
+
+void TexHelpWriter::SortTopics(std::vector<std::string>& keys) {
+  struct Sorted {
+    TopicRecord* Record;
+    std::string Key;
+    std::string UpperKey;  // compared bytewise: the case-insensitive order
+  };
+  std::vector<Sorted> sorted;
+  sorted.reserve(static_cast<std::size_t>(Topics.Count()));
+  for (TopicRecord* record : Topics) {
+    std::string key = SortKey(*record);
+    std::string upper = key;
+    UpperInPlace(upper);
+    sorted.push_back(Sorted{record, std::move(key), std::move(upper)});
+  }
+  // Stable, so that equal keys (one name declared in two units, a topic
+  // closed twice) come out in closing order on every run.
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
+    bool aContents = a.Record->Topic == kContentsTopic;
+    bool bContents = b.Record->Topic == kContentsTopic;
+    if (aContents != bContents) return aContents;
+    return CompareNameKeys(a.UpperKey, b.UpperKey) < 0;
+  });
+  keys.clear();
+  keys.reserve(sorted.size());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    Topics.PutAt(static_cast<std::int32_t>(i), sorted[i].Record);
+    keys.push_back(std::move(sorted[i].Key));
+  }
+}
+
+void TexHelpWriter::WriteEscaped(TextFile& file, std::string_view name) {
+  for (bool first = true; first || !name.empty(); first = false) {
+    if (!first) file.WriteLine();
+    piece_.clear();
+    EscapeTexPiece(name, false, piece_);
+    file.Write(piece_);
+  }
+}
+
+const std::string& TexHelpWriter::AmbiguityQualifier(std::string_view item, std::int32_t topic,
+                                                     const std::vector<std::int32_t>& nameUses) const {
+  // Which entries share a name is counted over the whole index beforehand:
+  // in topic order such entries need not stand side by side.
+  NameId id = Names().Lookup(item);
+  if (id == NoName || static_cast<std::size_t>(id) >= nameUses.size() || nameUses[id] < 2) return kNoText;
+  const IndexEntryList& index = *IndexEntries;
+  IndexEntry key;
+  key.Topic = topic;
+  std::int32_t i;
+  if (!index.FindKey(&key, i)) return kNoText;
+  while (i > 0 && index.EntryAt(i - 1).Topic == topic) --i;
+  for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
+    const IndexEntry& entry = index.EntryAt(i);
+    if (entry.NameId == id) return index.QualifierOf(entry);
+  }
+  return kNoText;
+}
+
+WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
+  // A store that lost text would give a file that silently lacks it.
+  if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
+
+  TextStream text(std::move(out), "");
+  TextFile& file = text.Text();
+  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
+  file.Rewrite();
+  file.WriteLine("\\documentstyle[makeidx,unitdocs]{article}");
+  file.WriteLine("\\makeindex");
+  file.WriteLine("\\begin{document}");
+
+  IndexEntryList& index = *IndexEntries;
+  if (index.SortMode != SortByTopic) index.SortIn(SortByTopic, Random());
+  std::vector<std::int32_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
+  for (const IndexEntry* entry : index)
+    if (entry->NameId >= 0 && static_cast<std::size_t>(entry->NameId) < nameUses.size()) ++nameUses[entry->NameId];
+
+  std::vector<std::string> keys;
+  SortTopics(keys);
+
+  std::string currentGroup;
+  char lastKind = kNoKind;
+  file.Write("\\begin{helpgrouping}{");
+  if (Topics.Count() > 0) {
+    currentGroup = SplitKey(keys[0]).Group;
+    WriteEscaped(file, currentGroup);
+    file.Write("}{");
+    WriteEscaped(file, UnitOf(*Topics.ItemAt(0)));
+  } else {
+    file.Write("}{");
+  }
+  file.Write('}');
+
+  std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
+  std::string line;  // kept across topics to save allocations
+  int readError = 0;
+  for (std::int32_t i = 0; i < Topics.Count(); ++i) {
+    const TopicRecord& record = *Topics.ItemAt(i);
+    const std::int32_t topic = record.Topic;
+    if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
+      KeyParts parts = SplitKey(keys[static_cast<std::size_t>(i)]);
+      if (parts.Group != currentGroup) {
+        file.WriteLine("\\end{helpgrouping}");
+        file.WriteLine();
+        file.Write("\\begin{helpgrouping}{");
+        WriteEscaped(file, parts.Group);
+        file.Write("}{");
+        WriteEscaped(file, UnitOf(record));
+        file.WriteLine("}");
+        currentGroup = parts.Group;
+        lastKind = kNoKind;
+      }
+      file.WriteLine();
+      const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
+      const std::string& qualifier = AmbiguityQualifier(parts.Item, topic, nameUses);
+      if (!inRange || !written[static_cast<std::size_t>(topic)]) {
+        if (parts.Kind != lastKind) {
+          file.Write("\\newgroup{");
+          file.Write(KindName(parts.Kind));
+          file.WriteLine("}");
+          lastKind = parts.Kind;
+        }
+        file.Write("\\begin{helptopic}{");
+        WriteEscaped(file, parts.Item);
+        file.Write("}{");
+        WriteEscaped(file, qualifier);
+        line.assign("}{");
+        AppendRef(topic, line);
+        line += "}{";
+        file.Write(line);
+        if (parts.Kind != kNoKind) WriteEscaped(file, parts.Item);
+        file.WriteLine("}");
+        Stream& stored = *reader->Text;
+        text.CopyFrom(stored, stored.GetSize());
+        if (readError == 0) readError = StreamIoResult(stored);
+        file.WriteLine("\\end{helptopic}");
+        if (inRange) written[static_cast<std::size_t>(topic)] = true;
+      } else {
+        file.Write("\\reftopic{");
+        WriteEscaped(file, parts.Item);
+        file.Write("}{");
+        WriteEscaped(file, qualifier);
+        line.assign("}{");
+        AppendRef(topic, line);
+        line += '}';
+        file.WriteLine(line);
+      }
+    }
+    ReportProgress(i);
+  }
+  file.WriteLine("\\end{helpgrouping}");
+  file.WriteLine();
+  file.WriteLine("\\printindex");
+  file.WriteLine();
+  file.WriteLine("\\end{document}");
+  file.Close();
+  text.Flush();
+  int result = file.IoResult();
+  if (result == 0) result = StreamIoResult(text);
+  if (result == 0) result = readError;
+  return static_cast<WriteStatus>(result);
+}
+
+}  // namespace unitdocs

@@ -1,0 +1,82 @@
+#pragma once
+// The TeX format: a LaTeX document for the unitdocs style file. Topics are
+// stored as LaTeX text; the file groups them by top-level declaration, with
+// the fields, methods and other members of records and objects inside their
+// owner's group, and writes each topic once, later occurrences as references.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "writers/txt/text_help_writer.h"
+
+namespace unitdocs {
+
+class TextFile;
+
+class TexTopicWriter : public TextTopicWriter {
+ public:
+  using TextTopicWriter::TextTopicWriter;
+
+  /// Escaped, in pieces of about 80 characters joined by "%" line ends.
+  void WriteText(std::string_view s) override;
+  /// The escaped text and a line end; in an unwrapped block the line ends
+  /// with "\newline" (after "\fs" on an empty line).
+  void WriteLine(std::string_view s) override;
+  /// "\keyword{" text "}{}{ref" topic "}".
+  void WriteLink(std::string_view text, std::int32_t topic) override;
+  /// "{\em " and "}" at every level.
+  void SetEmphasis(bool on) override;
+  /// Opens a helptopic environment titled s for the list that follows.
+  void WriteHeading(std::string_view s) override;
+  /// Closes the helptopic environment of the list.
+  void EndList() override;
+  /// Flips NoWrap; ends an open line, and starts an unwrapped block with an
+  /// empty line.
+  void ToggleWrap() override;
+  /// The markedblock environment.
+  void ToggleMarked() override;
+
+ private:
+  std::string piece_;  // kept to save allocations
+};
+
+class TexHelpWriter : public TextHelpWriter {
+ public:
+  /// A writer with its index, store and topic list, or null when one of them
+  /// cannot be created.
+  static std::unique_ptr<TexHelpWriter> Create(const WriterServices& services);
+
+  /// A TexTopicWriter for topic, keeping symbol for the grouping; null when
+  /// no buffer can be had.
+  std::unique_ptr<TopicWriter> NewTopic(std::int32_t topic, Symbol* symbol) override;
+  /// The document: the contents first, then the topics in groups by their
+  /// sort keys. Leaves the index in topic order.
+  WriteStatus WriteFile(std::unique_ptr<Stream> out) override;
+
+  /// The sort key of a stored topic: group, a zero byte, the kind code
+  /// (1 fields, 2 methods, 3 other members, 0 none) and the item.
+  std::string SortKey(const TopicRecord& record);
+  /// The name of the unit that the topic's symbol belongs to, '' for none.
+  std::string_view UnitOf(const TopicRecord& record) const;
+
+ private:
+  explicit TexHelpWriter(const WriterServices& services) : TextHelpWriter(services) {}
+
+  /// Sorts Topics: the contents first, then by sort key without regard to
+  /// case, equal keys in closing order. keys receives each record's key.
+  void SortTopics(std::vector<std::string>& keys);
+  /// Writes name escaped (blanks as blanks), each piece after the first on a
+  /// line of its own.
+  void WriteEscaped(TextFile& file, std::string_view name);
+  /// The qualifier of the index entry naming item for topic when another
+  /// entry has the same name; '' otherwise. REQUIRES the index in topic order.
+  const std::string& AmbiguityQualifier(std::string_view item, std::int32_t topic,
+                                        const std::vector<std::int32_t>& nameUses) const;
+
+  std::string piece_;  // kept to save allocations
+};
+
+}  // namespace unitdocs

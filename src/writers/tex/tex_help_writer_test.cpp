@@ -1,0 +1,434 @@
+#include "writers/tex/tex_help_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "collections/name_pool.h"
+#include "collections/sort_random.h"
+#include "storage/memory_stream.h"
+#include "storage/temp_storage.h"
+#include "symbols/symbol_table.h"
+
+namespace unitdocs {
+namespace {
+
+// The output file as a string that outlives the stream the writer takes over.
+class StringStream : public Stream {
+ public:
+  explicit StringStream(std::string& bytes) : bytes_(bytes) {}
+  std::int64_t GetPos() override { return static_cast<std::int64_t>(pos_); }
+  std::int64_t GetSize() override { return static_cast<std::int64_t>(bytes_.size()); }
+  void Read(void* buffer, std::size_t count) override {
+    std::memcpy(buffer, bytes_.data() + pos_, count);
+    pos_ += count;
+  }
+  void Seek(std::int64_t position) override { pos_ = static_cast<std::size_t>(position); }
+  void Truncate() override { bytes_.resize(pos_); }
+  void Write(const void* buffer, std::size_t count) override {
+    bytes_.replace(pos_, std::min(count, bytes_.size() - pos_), static_cast<const char*>(buffer), count);
+    pos_ += count;
+  }
+
+ private:
+  std::string& bytes_;
+  std::size_t pos_ = 0;
+};
+
+/// The bytes a topic's writer holds so far.
+std::string BytesOf(TopicWriter& w) {
+  std::string bytes(static_cast<std::size_t>(w.Text->GetSize()), '\0');
+  std::int64_t pos = w.Text->GetPos();
+  w.Text->Seek(0);
+  w.Text->Read(bytes.data(), bytes.size());
+  w.Text->Seek(pos);
+  return bytes;
+}
+
+const std::string kPreamble =
+    "\\documentstyle[makeidx,unitdocs]{article}\r\n"
+    "\\makeindex\r\n"
+    "\\begin{document}\r\n";
+const std::string kEnd =
+    "\\end{helpgrouping}\r\n"
+    "\r\n"
+    "\\printindex\r\n"
+    "\r\n"
+    "\\end{document}\r\n";
+
+class TexWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writer = TexHelpWriter::Create(WriterServices{names, random, storage, progress});
+    ASSERT_TRUE(writer);
+    unitList = symbols.NewSymbol("Unit list", KindNamespace);
+    symbols.PushScope(unitList.get());
+  }
+  std::string WriteFile() {
+    std::string file;
+    EXPECT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
+    return file;
+  }
+  /// A symbol of kind declared in the scope on top, with topic.
+  Symbol* Declare(const char* name, std::uint8_t kind, std::int32_t topic) {
+    Symbol* symbol = symbols.Declare(name, kind);
+    symbol->Topic = topic;
+    return symbol;
+  }
+  /// Stores text as topic, and the index entry for it.
+  void Store(std::int32_t topic, Symbol* symbol, const char* name, const char* qualifier, const char* text) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(topic, symbol);
+    ASSERT_TRUE(w);
+    w->WriteLine(text);
+    writer->CloseTopic(std::move(w));
+    if (name != nullptr) writer->IndexEntries->AddIndexEntry(name, qualifier, topic);
+  }
+
+  NamePool names{0, 128};
+  SortRandom random;
+  TempStorage storage{TempStorageConfig()};
+  ProgressHook progress;
+  TopicCounter topics;
+  SymbolTable symbols{names, topics};
+  std::unique_ptr<Symbol> unitList;
+  std::unique_ptr<TexHelpWriter> writer;
+};
+
+TEST_F(TexWriterTest, Markup) {
+  struct Case {
+    const char* name;
+    void (*write)(TopicWriter&);
+    std::string bytes;
+  } cases[] = {
+      {"escaped text", [](TopicWriter& w) { w.WriteText("a_b"); }, "a\\protect\\_b"},
+      {"long text in three lines",
+       [](TopicWriter& w) { w.WriteText(std::string(200, 'x')); },
+       std::string(80, 'x') + "%\r\n" + std::string(80, 'x') + "%\r\n" + std::string(40, 'x')},
+      {"link", [](TopicWriter& w) { w.WriteLink("Init", 7); }, "\\keyword{Init}{}{ref7}"},
+      {"link text is escaped", [](TopicWriter& w) { w.WriteLink("a&b", 12); }, "\\keyword{a\\protect\\&b}{}{ref12}"},
+      {"emphasis at every level",
+       [](TopicWriter& w) {
+         w.SetEmphasis(true);
+         w.SetEmphasis(true);
+         w.WriteText("x");
+         w.EndEmphasis();
+         w.SetEmphasis(false);
+       },
+       "{\\em {\\em x}}"},
+      {"an empty unwrapped line at a line start",
+       [](TopicWriter& w) {
+         w.ToggleWrap();
+         w.WriteLine("");
+       },
+       "\\fs\\newline\r\n\\fs\\newline\r\n"},
+      {"unwrapped lines keep their blanks and end with newline",
+       [](TopicWriter& w) {
+         w.WriteText("code:");
+         w.ToggleWrap();
+         w.WriteLine("  x := 1;");
+         w.ToggleWrap();
+         w.WriteText("after");
+       },
+       "code:\\newline\r\n{\\fs}{\\fs}x{\\fs}:={\\fs}1;\\newline\r\nafter"},
+      {"leaving an unwrapped block in mid-line ends the line",
+       [](TopicWriter& w) {
+         w.ToggleWrap();
+         w.WriteText("a b");
+         w.ToggleWrap();
+       },
+       "\\fs\\newline\r\na{\\fs}b\r\n"},
+      {"paragraph break", [](TopicWriter& w) {
+         w.WriteText("one");
+         w.BreakParagraph();
+         w.WriteText("two");
+       },
+       "one\r\n\r\ntwo"},
+      {"marked block",
+       [](TopicWriter& w) {
+         w.ToggleMarked();
+         w.WriteText("note");
+         w.ToggleMarked();
+       },
+       "\\begin{markedblock}\r\nnote\\end{markedblock}\r\n"},
+      {"heading and list",
+       [](TopicWriter& w) {
+         w.WriteHeading("Fields:");
+         w.WriteLinkLine("X", 3, 4);
+         w.WriteLinkLine("Long", 3, 5);
+         w.EndList();
+       },
+       "\\begin{helptopic}{}{}{}{Fields:}\r\n"
+       "\\keyword{X}{}{ref4}   \r\n"
+       "\\keyword{Long}{}{ref5}\r\n"
+       "\\end{helptopic}\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+    ASSERT_TRUE(w);
+    c.write(*w);
+    EXPECT_EQ(BytesOf(*w), c.bytes) << c.name;
+  }
+}
+
+TEST_F(TexWriterTest, ClosingClosesEmphasisWrapAndMarking) {
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+  w->SetEmphasis(true);
+  w->WriteText("a");
+  w->ToggleMarked();
+  w->ToggleWrap();
+  w->WriteText("b");
+  writer->CloseTopic(std::move(w));
+  std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(3);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(BytesOf(*reader), "{\\em a\\begin{markedblock}\r\n\\fs\\newline\r\nb}\r\n\\end{markedblock}\r\n");
+}
+
+TEST_F(TexWriterTest, SortKeysAndUnits) {
+  Symbol* unit = Declare("Shapes", KindUnit, 3);
+  symbols.PushScope(unit);
+  Symbol* shape = Declare("TShape", KindType, 4);
+  Symbol* routine = Declare("Area", KindRoutine, 9);
+  symbols.PushScope(shape);
+  Symbol* field = Declare("X", KindVar, 5);
+  auto* alias = static_cast<AliasSymbol*>(Declare("Y", KindAlias, 6));
+  alias->Target = field;
+  Symbol* method = Declare("Draw", KindRoutine, 7);
+  Symbol* other = Declare("Nested", KindConst, 8);
+  symbols.PopScope();
+  symbols.PopScope();
+  writer->IndexEntries->AddIndexEntry("Shapes", "Unit", 3);
+
+  struct Case {
+    Symbol* symbol;
+    std::int32_t topic;
+    std::string key;
+    std::string unit;
+  } cases[] = {
+      {nullptr, 3, std::string("Shapes\0\0Shapes", 14), ""},
+      {nullptr, 20, std::string("\0\0", 2), ""},
+      {shape, 4, std::string("TShape\0\0TShape", 14), "Shapes"},
+      {routine, 9, std::string("Area\0\0Area", 10), "Shapes"},
+      {field, 5, std::string("TShape\0\1X", 9), "Shapes"},
+      {alias, 6, std::string("TShape\0\1Y", 9), "Shapes"},
+      {method, 7, std::string("TShape\0\2Draw", 12), "Shapes"},
+      {other, 8, std::string("TShape\0\3Nested", 14), "Shapes"},
+      {unitList.get(), 10, std::string("Unit list\0\0Unit list", 20), ""},
+  };
+  for (const Case& c : cases) {
+    TopicRecord record;
+    record.Topic = c.topic;
+    record.Symbol = c.symbol;
+    EXPECT_EQ(writer->SortKey(record), c.key) << c.topic;
+    EXPECT_EQ(writer->UnitOf(record), c.unit) << c.topic;
+  }
+}
+
+// A small document: the contents topic (closed last, written first in a
+// group of its own), a unit topic, an object type with a field and a method,
+// a routine whose name the method shares (so both are written with their
+// qualifiers) and a variable whose name needs escaping.
+TEST_F(TexWriterTest, WritesTheTexFile) {
+  IndexEntryList& index = *writer->IndexEntries;
+  std::unique_ptr<TopicWriter> contents = writer->NewTopic(2, nullptr);
+  writer->SetMainTopic(2);
+
+  Symbol* unit = Declare("Shapes", KindUnit, 3);
+  symbols.PushScope(unit);
+  Symbol* shape = Declare("TShape", KindType, 4);
+  Symbol* draw = Declare("Draw", KindRoutine, 7);
+  Symbol* maxSize = Declare("Max_Size", KindVar, 8);
+  symbols.PushScope(shape);
+  Symbol* count = Declare("Count", KindVar, 5);
+  Symbol* method = Declare("Draw", KindRoutine, 6);
+  symbols.PopScope();
+  symbols.PopScope();
+
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+  index.AddIndexEntry("Shapes", "Unit", 3);
+  w->SetEmphasis(true);
+  w->WriteText("unit Shapes");
+  w->EndEmphasis();
+  w->BreakParagraph();
+  w->WriteText("Draws \"simple\" shapes, 100% sure.");
+  w->WriteLine("");
+  w->ToggleWrap();
+  w->WriteLine("  x := 1;");
+  w->WriteLine("");
+  w->ToggleWrap();
+  w->ToggleMarked();
+  w->WriteText("Note");
+  w->ToggleMarked();
+  writer->CloseTopic(std::move(w));
+
+  w = writer->NewTopic(4, shape);
+  index.AddIndexEntry("TShape", "Shapes", 4);
+  w->SetEmphasis(true);
+  w->WriteText("type ");
+  w->WriteLink("Shapes", 3);
+  w->WriteText(".TShape = object");
+  w->EndEmphasis();
+  w->WriteLine("");
+  w->WriteHeading("Fields and Methods:");
+  w->WriteLinkLine("Count", 5, 5);
+  w->WriteLinkLine("Draw", 5, 6);
+  w->EndList();
+  writer->CloseTopic(std::move(w));
+
+  w = writer->NewTopic(5, count);
+  index.AddIndexEntry("Count", "Shapes", 5);
+  w->SetEmphasis(true);
+  w->WriteText("Count: Integer;");
+  writer->CloseTopic(std::move(w));
+
+  Store(6, method, "Draw", "TShape", "procedure Draw;");
+  Store(7, draw, "Draw", "Shapes", "procedure Draw(S: string);");
+
+  w = writer->NewTopic(8, maxSize);
+  index.AddIndexEntry("Max_Size", "Shapes", 8);
+  w->ToggleWrap();
+  w->WriteText("var Max_Size: Word;");
+  writer->CloseTopic(std::move(w));
+
+  contents->WriteLine("Contents of SHAPES help file ");
+  contents->WriteHeading("Units:");
+  contents->WriteLinkLine("Shapes", 6, 3);
+  contents->EndList();
+  index.AddIndexEntry("Contents", "SHAPES.TEX", 2);
+  writer->CloseTopic(std::move(contents));
+
+  const std::string expected =
+      "\\documentstyle[makeidx,unitdocs]{article}\r\n"
+      "\\makeindex\r\n"
+      "\\begin{document}\r\n"
+      "\\begin{helpgrouping}{Contents}{}\r\n"
+      "\\begin{helptopic}{Contents}{}{ref2}{}\r\n"
+      "Contents of SHAPES help file \r\n"
+      "\\begin{helptopic}{}{}{}{Units:}\r\n"
+      "\\keyword{Shapes}{}{ref3} \r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helpgrouping}\r\n"
+      "\r\n"
+      "\\begin{helpgrouping}{Draw}{Shapes}\r\n"
+      "\r\n"
+      "\\begin{helptopic}{Draw}{Shapes}{ref7}{}\r\n"
+      "procedure Draw(S: string);\r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helpgrouping}\r\n"
+      "\r\n"
+      "\\begin{helpgrouping}{Max\\protect\\_Size}{Shapes}\r\n"
+      "\r\n"
+      "\\begin{helptopic}{Max\\protect\\_Size}{}{ref8}{}\r\n"
+      "\\fs\\newline\r\n"
+      "var{\\fs}Max\\protect\\_Size:{\\fs}Word;\r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helpgrouping}\r\n"
+      "\r\n"
+      "\\begin{helpgrouping}{Shapes}{}\r\n"
+      "\r\n"
+      "\\begin{helptopic}{Shapes}{}{ref3}{}\r\n"
+      "{\\em unit Shapes}\r\n"
+      "\r\n"
+      "Draws $''$simple$''$ shapes, 100\\protect\\% sure.\r\n"
+      "\\fs\\newline\r\n"
+      "{\\fs}{\\fs}x{\\fs}:={\\fs}1;\\newline\r\n"
+      "\\fs\\newline\r\n"
+      "\\begin{markedblock}\r\n"
+      "Note\\end{markedblock}\r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helpgrouping}\r\n"
+      "\r\n"
+      "\\begin{helpgrouping}{TShape}{Shapes}\r\n"
+      "\r\n"
+      "\\begin{helptopic}{TShape}{}{ref4}{}\r\n"
+      "{\\em type \\keyword{Shapes}{}{ref3}.TShape = object}\r\n"
+      "\\begin{helptopic}{}{}{}{Fields and Methods:}\r\n"
+      "\\keyword{Count}{}{ref5} \r\n"
+      "\\keyword{Draw}{}{ref6}  \r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helptopic}\r\n"
+      "\r\n"
+      "\\newgroup{Fields}\r\n"
+      "\\begin{helptopic}{Count}{}{ref5}{Count}\r\n"
+      "{\\em Count: Integer;}\\end{helptopic}\r\n"
+      "\r\n"
+      "\\newgroup{Methods}\r\n"
+      "\\begin{helptopic}{Draw}{TShape}{ref6}{Draw}\r\n"
+      "procedure Draw;\r\n"
+      "\\end{helptopic}\r\n"
+      "\\end{helpgrouping}\r\n"
+      "\r\n"
+      "\\printindex\r\n"
+      "\r\n"
+      "\\end{document}\r\n";
+  std::vector<std::int32_t> seen;
+  progress = [&](std::int32_t done) { seen.push_back(done); };
+  EXPECT_EQ(WriteFile(), expected);
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(index.SortMode, SortByTopic);
+}
+
+TEST_F(TexWriterTest, ATopicStoredTwiceIsWrittenOnceThenReferenced) {
+  Symbol* unit = Declare("U", KindUnit, 3);
+  symbols.PushScope(unit);
+  Symbol* rec = Declare("R", KindType, 4);
+  symbols.PushScope(rec);
+  Symbol* field = Declare("F", KindVar, 5);
+  symbols.PopScope();
+  symbols.PopScope();
+  Store(5, field, "F", "U", "first");
+  Store(4, rec, "R", "U", "rec");
+  Store(5, field, nullptr, nullptr, "second");
+  Store(2, nullptr, "Contents", "U.TEX", "contents");
+  EXPECT_EQ(WriteFile(), kPreamble +
+                             "\\begin{helpgrouping}{Contents}{}\r\n"
+                             "\\begin{helptopic}{Contents}{}{ref2}{}\r\n"
+                             "contents\r\n"
+                             "\\end{helptopic}\r\n"
+                             "\\end{helpgrouping}\r\n"
+                             "\r\n"
+                             "\\begin{helpgrouping}{R}{U}\r\n"
+                             "\r\n"
+                             "\\begin{helptopic}{R}{}{ref4}{}\r\n"
+                             "rec\r\n"
+                             "\\end{helptopic}\r\n"
+                             "\r\n"
+                             "\\newgroup{Fields}\r\n"
+                             "\\begin{helptopic}{F}{}{ref5}{F}\r\n"
+                             "first\r\n"
+                             "\\end{helptopic}\r\n"
+                             "\r\n"
+                             "\\reftopic{F}{}{ref5}\r\n" +
+                             kEnd);
+}
+
+TEST_F(TexWriterTest, LongNamesInTheFrameAreCutIntoPieces) {
+  const std::string name(90, 'n');
+  Store(2, nullptr, name.c_str(), "F.TEX", "x");
+  const std::string escaped = std::string(80, 'n') + "%\r\n" + std::string(10, 'n');
+  EXPECT_EQ(WriteFile(), kPreamble + "\\begin{helpgrouping}{" + escaped + "}{}\r\n\\begin{helptopic}{" + escaped +
+                             "}{}{ref2}{}\r\nx\r\n\\end{helptopic}\r\n" + kEnd);
+}
+
+TEST(TexHelpWriter, FullOutputIsReportedAsAWriteError) {
+  NamePool names{0, 128};
+  SortRandom random;
+  TempStorage storage{TempStorageConfig()};
+  ProgressHook progress;
+  std::unique_ptr<TexHelpWriter> writer = TexHelpWriter::Create(WriterServices{names, random, storage, progress});
+  ASSERT_TRUE(writer);
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(2, nullptr);
+  w->WriteText(std::string(300, 'x'));
+  writer->CloseTopic(std::move(w));
+  writer->IndexEntries->AddIndexEntry("Contents", "F", 2);
+  std::unique_ptr<MemoryStream> out = MemoryStream::Create(100);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(writer->WriteFile(std::move(out)), 101);
+}
+
+}  // namespace
+}  // namespace unitdocs
