@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -153,9 +154,9 @@ TEST_P(RunEndToEnd, Case) {
 
   std::string want;
   if (ReadFile(folder / "expected.stdout", want)) {
-    EXPECT_EQ(console, want) << Difference(want, console);
+    EXPECT_TRUE(console == want) << "console output: " << Difference(want, console);
   } else if (ReadFile(folder / "expected.stdout_prefix", want)) {
-    EXPECT_EQ(console.substr(0, want.size()), want) << Difference(want, console);
+    EXPECT_TRUE(console.compare(0, want.size(), want) == 0) << "console output: " << Difference(want, console);
     std::string rest = console.size() > want.size() ? console.substr(want.size()) : "";
     EXPECT_NE(rest.find_first_not_of(" \r\n"), std::string::npos) << "the failure was not reported";
     EXPECT_EQ(console.find("Done."), std::string::npos) << Visible(rest);
@@ -175,9 +176,11 @@ TEST_P(RunEndToEnd, Case) {
   for (const std::string& name : present) {
     EXPECT_TRUE(wanted.count(name)) << "unexpected file " << name;
   }
-  for (const std::string& name : FilesBelow(expectedDir)) {
+  for (const std::string& name : wanted) {
+    // An input not listed in expected/ must still hold its fixture bytes.
+    fs::path source = fs::exists(expectedDir / name) ? expectedDir / name : folder / name;
     std::string expectedBytes, actualBytes;
-    ReadFile(expectedDir / name, expectedBytes);
+    ReadFile(source, expectedBytes);
     if (!ReadFile(fs::path(root_) / name, actualBytes)) continue;  // reported above
     EXPECT_TRUE(expectedBytes == actualBytes) << name << ": " << Difference(expectedBytes, actualBytes);
   }
