@@ -15,6 +15,8 @@
 #include "util/errors.h"
 #include "util/run_end.h"
 #include "util/strings.h"
+#include "writers/hdf/hdf_help_writer.h"
+#include "writers/tex/tex_help_writer.h"
 #include "writers/txt/txt_help_writer.h"
 
 namespace unitdocs {
@@ -95,6 +97,8 @@ std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
   std::unique_ptr<HelpWriter> writer;
   switch (Settings.OutputFormat) {
     case FormatTxt: writer = TxtHelpWriter::Create(services); break;
+    case FormatHdf: writer = HdfHelpWriter::Create(services); break;
+    case FormatTex: writer = TexHelpWriter::Create(services); break;
     default:
       console_.flush();
       FatalError("The ." + Settings.OutputExtension +
