@@ -28,6 +28,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
   if (!Hidden) ResetHelpLines();
   // A "#Z" comment after the heading is read before the heading is done
   // with; the summary line is written whole or not at all.
+  const bool hiddenAtStart = Hidden;
   const bool listed = summary && !Hidden;
   const std::string keyword = s.TokenText;
   ExpectNext(TokIdentifier);
@@ -52,7 +53,16 @@ void Parser::RoutineHeading(TopicWriter* summary) {
     NextSignificant();
     const int code = s.TokenCode;
     if (run_.WritePass && !Hidden) {
-      if (code == TokVar || code == TokConst || code == TokColon || code == TokComma || code == TokSemicolon) {
+      if (code == TokOf) {
+        // An open array parameter: "array of" and the element type as a link.
+        text_.assign(1, ' ');
+        text_ += s.TokenText;
+        text_ += ' ';
+        WriteCurrent(text_);
+        NextSignificant();
+        WriteCurrentLink(s.TokenText);
+      } else if (code == TokVar || code == TokConst || code == TokColon || code == TokComma ||
+                 code == TokSemicolon) {
         text_.assign(s.TokenText);
         text_ += ' ';
         WriteCurrent(text_);
@@ -122,7 +132,8 @@ void Parser::RoutineHeading(TopicWriter* summary) {
 
   if (run_.WritePass) {
     WriteHelpText();
-    if (!Hidden) WriteOverrides();
+    // A routine read while hidden has no topic: the open one is another's.
+    if (!Hidden && !hiddenAtStart) WriteOverrides();
     WriteSeeAlso();
     if (listed) {
       summary->WriteLine("");

@@ -86,6 +86,36 @@ TEST_F(Routines, TheUnitListsItsRoutines) {
                             "  \r\n" + L(13, "Beep") + "  \r\n");
 }
 
+TEST(RoutineHeadings, OpenArrayParametersKeepTheirWords) {
+  ParserTestRun t;
+  t.AddFile("U.PAS",
+            "unit U;\ninterface\ntype TFoo = Byte;\n"
+            "procedure DrawAll(const Items: array of TFoo; const Args: array of const);\n"
+            "implementation\n");
+  ASSERT_EQ(t.Run(), -1) << t.console.str();
+  EXPECT_EQ(t.Topic(5), E + "procedure " + L(3, "U") + ".DrawAll(const Items: array of " + L(4, "TFoo") +
+                            "; const Args: array of const); " + E + "\r\n\r\n");
+}
+
+TEST(RoutineHeadings, AHiddenMethodWritesNothingIntoTheOpenTopic) {
+  ParserTestRun t;
+  t.AddFile("U.PAS",
+            "unit U;\ninterface\ntype\n"
+            "  TBase = object procedure Draw; end;\n"
+            "  TKid = object(TBase)\n"
+            "    procedure Draw; virtual;\n"
+            "    {#T Notes Some notes}\n"
+            "{#Z+}\n"
+            "    procedure Draw2;\n"
+            "{#Z-}\n"
+            "  end;\n"
+            "implementation\n");
+  ASSERT_EQ(t.Run(), -1) << t.console.str();
+  // TBase = 4, Draw = 5, TKid = 6, Draw = 7, Notes = 8.
+  EXPECT_EQ(t.Topic(8), E + E + "\r\n\r\nSome notes.\r\n");
+  EXPECT_EQ(t.TopicOfName("U.TKid.Draw2"), -1);
+}
+
 TEST(RoutineErrors, ADirectiveThatIsNotActiveEndsTheHeading) {
   ParserTestRun t;
   t.AddFile("U.PAS", "unit U;\ninterface\nprocedure P;\n  external;\n");

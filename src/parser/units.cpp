@@ -41,6 +41,7 @@ void Parser::ProcessUnit(SourceEntry& entry) {
   const bool savedHidden = Hidden;
   const std::string savedRoutineName = RoutineName;
   const bool savedEcho = EchoDeclaration;
+  const bool savedFixedFont = FixedFont;
 
   s.ResetConditionals(kUnitLevel);
   s.IfDepth = 0;
@@ -49,6 +50,7 @@ void Parser::ProcessUnit(SourceEntry& entry) {
   Hidden = false;
   RoutineName.clear();
   EchoDeclaration = false;
+  FixedFont = false;  // an unwrapped block does not reach into another file
   ActiveDirectives = 0;
   s.OpenSourceFile(entry.HostPath.empty() ? entry.FileName : entry.HostPath);
 
@@ -65,6 +67,7 @@ void Parser::ProcessUnit(SourceEntry& entry) {
   Hidden = savedHidden;
   RoutineName = savedRoutineName;
   EchoDeclaration = savedEcho;
+  FixedFont = savedFixedFont;
 }
 
 void Parser::ProcessFile(SourceEntry& entry) {

@@ -91,6 +91,14 @@ TEST(Units, FreeStandingTopicsAreListedUnderOther) {
   EXPECT_EQ(t.IndexEntries(), "C/U/6\nContents/U.TXT/2\nOverview/U/4\nU/Unit/3\n");
 }
 
+TEST(Units, AnUnwrappedBlockEndsWithItsFile) {
+  ParserTestRun t;
+  t.AddFile("A.PAS", "unit A;\ninterface\nconst\n  C = 1;\n  {#F}\nimplementation\n");
+  t.AddFile("B.PAS", "unit B;\n{   Indented }\ninterface\nimplementation\n");
+  ASSERT_EQ(t.Run(), -1) << t.console.str();
+  EXPECT_EQ(t.Topic(5), UnitHeading("B", "A") + "\r\n\r\nIndented.\r\n\r\n\r\n");
+}
+
 TEST(Units, AUnitThatUsesItselfEndsTheRun) {
   struct Case {
     const char* a;
