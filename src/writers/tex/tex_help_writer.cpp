@@ -40,7 +40,7 @@ char MemberKindCode(const Symbol& symbol) {
     if (target != nullptr) kind = target->Kind;
   }
   if (kind == KindVar || kind == KindVariantTag) return kFieldKind;
-  // 14 to 17 were kinds of routine headings; no symbol carries them now.
+  // Codes 14 to 17 count as routines too, though no symbol is given them.
   if (kind == KindRoutine || (kind >= 14 && kind <= 17)) return kMethodKind;
   return kOtherKind;
 }
