@@ -22,7 +22,8 @@ constexpr std::uint8_t NibbleTextEnd = 0x01;
 /// Writing codes each byte and keeps the pending run until a different byte
 /// or Flush ends it; reading decodes exactly the bytes asked for, looking one
 /// byte ahead. The two may not be mixed without a Seek between them.
-/// GetPos and GetSize are those of the coded data.
+/// GetPos and GetSize are those of the coded data; reading takes the coded
+/// bytes up to 512 at a time, so its position runs ahead of the decoding.
 class NibbleStream : public BitStream {
  public:
   /// A stream coding with table (copied) over base, which it owns.
@@ -71,8 +72,10 @@ class NibbleStream : public BitStream {
   }
   void WriteNibbles();
   bool GetNibble(std::uint8_t& v);
+  bool RawByte(std::uint8_t& c);
   bool DecodeByte(std::uint8_t& c);
   bool PeekByte(std::uint8_t& c);
+  bool TakeByte(std::uint8_t& c);
   void ResetDecoder();
 
   std::array<std::uint8_t, 14> chars_{};  // the characters of codes 0 to 13

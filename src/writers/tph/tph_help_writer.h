@@ -102,8 +102,8 @@ class TphHelpWriter : public HelpWriter {
   /// The topic at position off of store, coded with table; null when there
   /// is none or its records are unsound.
   std::unique_ptr<TphTopicWriter> ReadTopicBack(std::int64_t off, Stream& store, const CompressionTable& table);
-  /// Writes every topic to out; false (after printing why) when a position
-  /// does not fit the context table.
+  /// Writes every topic to out; false when a record would start at a
+  /// position that the context table cannot hold.
   bool WriteTopics(Stream& out);
   void NoteFailure(const Stream& stream);
 
@@ -122,9 +122,10 @@ class TphHelpWriter : public HelpWriter {
   std::int64_t contextCapacity_ = 0;
   std::int32_t contextCount_ = 0;
   std::vector<std::uint8_t> topicBytes_;  // the topic being stored, uncoded
+  std::vector<std::uint8_t> recordBytes_;  // a keyword record being read or written
   std::vector<std::int32_t> cutTopics_;
   int textLost_ = 0;  // I/O result of the first failure that lost text
-  bool fileWritten_ = false;
+  bool writingFile_ = false;  // WriteTopics runs: the run counts are complete
 };
 
 }  // namespace unitdocs
