@@ -17,6 +17,7 @@
 #include "util/strings.h"
 #include "writers/hdf/hdf_help_writer.h"
 #include "writers/tex/tex_help_writer.h"
+#include "writers/tph/tph_help_writer.h"
 #include "writers/txt/txt_help_writer.h"
 
 namespace unitdocs {
@@ -97,6 +98,7 @@ std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
   std::unique_ptr<HelpWriter> writer;
   switch (Settings.OutputFormat) {
     case FormatTxt: writer = TxtHelpWriter::Create(services); break;
+    case FormatTph: writer = TphHelpWriter::Create(services, "UNITDOCS help file", CompressionTable{}, 1); break;
     case FormatHdf: writer = HdfHelpWriter::Create(services); break;
     case FormatTex: writer = TexHelpWriter::Create(services); break;
     default:
