@@ -130,13 +130,12 @@ class RunEndToEnd : public TempDirTest, public testing::WithParamInterface<std::
 
 TEST_P(RunEndToEnd, Case) {
   const fs::path folder = kCases / GetParam();
-  std::set<std::string> inputs;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
     if (IsControlEntry(name)) continue;
     fs::copy(entry.path(), fs::path(root_) / name, fs::copy_options::recursive);
   }
-  inputs = FilesBelow(root_);
+  const std::set<std::string> inputs = FilesBelow(root_);
 
   ProgramRun run = RunProgram(UNITDOCS_BINARY, ReadArgs(folder / "args"));
   ASSERT_EQ(run.signal, 0) << "the run was ended by signal " << run.signal << "; output:\n" << run.output;
