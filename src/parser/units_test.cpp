@@ -119,6 +119,17 @@ TEST(Units, AUnitThatUsesItselfEndsTheRun) {
   }
 }
 
+TEST(Units, TheExampleUnitsAreDocumented) {
+  ParserTestRun t;
+  t.queue.QueueFiles(std::string(UNITDOCS_FIXTURES) + "/../../examples/*.pas", true);
+  ASSERT_EQ(t.queue.Count(), 3u);
+  ASSERT_EQ(t.Run(), -1) << t.console.str();
+  EXPECT_EQ(t.run.UnitCount, 3u);
+  EXPECT_EQ(t.writer->TopicCount(), 64);
+  // A descendant in another unit, two levels down.
+  EXPECT_NE(t.Topic(t.TopicOfName("Shapes.TShape")).find("   \x04" "56\x05Widgets.TButton\x05"), std::string::npos);
+}
+
 TEST(Units, AFileReadTwiceDeclaresItsUnitTwice) {
   ParserTestRun t;
   t.AddFile("A.PAS", kUnitA);
