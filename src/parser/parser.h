@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "parser/run_state.h"
@@ -223,6 +225,12 @@ class Parser {
   TopicWriter* echoOverride_ = nullptr;  // a summary that receives echoed case labels
   std::vector<Symbol*> aliases_;         // later names of the variable lists being read
   std::vector<Symbol*> descendantPath_;  // objects on the current descendants branch
+  // Every object declared in a unit scope, under its ancestor, with its unit,
+  // in unit order and then name order; built when first needed in pass 2 and
+  // again after an ancestor changes.
+  std::unordered_map<const Symbol*, std::vector<std::pair<Symbol*, Symbol*>>> descendants_;
+  bool descendantsValid_ = false;
+  void BuildDescendants();
   std::vector<SourceEntry*> unitsInProgress_;  // files being read, outermost first
 };
 

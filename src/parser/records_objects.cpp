@@ -169,7 +169,10 @@ void Parser::ObjectType() {
     NextSignificant();
     ancestorName.assign(s.TokenText, 0, MaxTypeName);
     Symbol* ancestor = symbols().FindSymbol(ancestorName);
-    if (object) object->Ancestor = ancestor;
+    if (object && object->Ancestor != ancestor) {
+      object->Ancestor = ancestor;
+      descendantsValid_ = false;
+    }
     ExpectNext(TokRightParen);
     NextSignificant();  // the comments before the first member are the object's help text
   }
@@ -249,50 +252,61 @@ void Parser::ObjectType() {
 
 void Parser::WriteDescendants(Symbol* object) {
   if (Hidden || !object || !run_.CurrentTopic) return;
+  if (!descendantsValid_) BuildDescendants();
   descendantPath_.clear();
   descendantPath_.push_back(object);
   DescendantsOf(object, -1, object->Owner);
 }
 
-void Parser::DescendantsOf(Symbol* object, int level, const Scope* home) {
+void Parser::BuildDescendants() {
+  descendants_.clear();
+  descendantsValid_ = true;
   Symbol* unitList = run_.UnitListSymbol;
   if (!unitList || !unitList->Members) return;
-  TopicWriter& topic = *run_.CurrentTopic;
   const Scope& units = *unitList->Members;
   for (std::int32_t i = 0; i < units.Count(); ++i) {
     Symbol* unit = units.ItemAt(i);
     if (!unit->Members) continue;
     const Scope& members = *unit->Members;
     for (std::int32_t j = 0; j < members.Count(); ++j) {
-      Symbol* descendant = members.ItemAt(j);
-      if (descendant->Ancestor != object) continue;
-      // An object that is its own ancestor, directly or through others,
-      // would otherwise make the tree endless.
-      if (std::find(descendantPath_.begin(), descendantPath_.end(), descendant) != descendantPath_.end())
-        continue;
-      if (level < 0) {
-        topic.WriteLine("");
-        topic.SetEmphasis(true);
-        topic.WriteLine("Descendants:");
-        topic.SetEmphasis(false);
-        topic.ToggleWrap();
-        topic.WriteLine("");
-        level = 1;
-      }
-      text_.assign(static_cast<std::size_t>(level), ' ');
-      topic.WriteText(text_);
-      std::string name;
-      if (descendant->Owner != home) {
-        name = symbols().SymbolName(*unit);
-        name += '.';
-      }
-      name += symbols().SymbolName(*descendant);
-      topic.WriteLink(name, descendant->Topic);
-      topic.WriteLine("");
-      descendantPath_.push_back(descendant);
-      DescendantsOf(descendant, level + 2, home);
-      descendantPath_.pop_back();
+      Symbol* symbol = members.ItemAt(j);
+      if (symbol->Ancestor) descendants_[symbol->Ancestor].emplace_back(unit, symbol);
     }
+  }
+}
+
+void Parser::DescendantsOf(Symbol* object, int level, const Scope* home) {
+  auto found = descendants_.find(object);
+  if (found == descendants_.end()) return;
+  TopicWriter& topic = *run_.CurrentTopic;
+  for (const auto& [unit, descendant] : found->second) {
+    // An object that is its own ancestor, directly or through others, would
+    // otherwise make the tree endless.
+    if (std::find(descendantPath_.begin(), descendantPath_.end(), descendant) != descendantPath_.end()) continue;
+    // An object read while hidden has no topic and is not shown.
+    if (descendant->Topic == 0) continue;
+    if (level < 0) {
+      topic.WriteLine("");
+      topic.SetEmphasis(true);
+      topic.WriteLine("Descendants:");
+      topic.SetEmphasis(false);
+      topic.ToggleWrap();
+      topic.WriteLine("");
+      level = 1;
+    }
+    text_.assign(static_cast<std::size_t>(level), ' ');
+    topic.WriteText(text_);
+    std::string name;
+    if (descendant->Owner != home) {
+      name = symbols().SymbolName(*unit);
+      name += '.';
+    }
+    name += symbols().SymbolName(*descendant);
+    topic.WriteLink(name, descendant->Topic);
+    topic.WriteLine("");
+    descendantPath_.push_back(descendant);
+    DescendantsOf(descendant, level + 2, home);
+    descendantPath_.pop_back();
   }
   if (level == 1) topic.ToggleWrap();
 }

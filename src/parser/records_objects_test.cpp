@@ -151,6 +151,27 @@ TEST(Objects, AncestorCyclesEnd) {
   EXPECT_EQ(t.Topic(9), E + "procedure " + L(8, "TC") + ".Run; " + E);
 }
 
+TEST(Objects, HiddenTypesAreNeitherListedNorDescendants) {
+  ParserTestRun t;
+  t.AddFile("U.PAS",
+            "unit U;\ninterface\ntype\n"
+            "  TBase = object X: Integer; end;\n"
+            "{#Z+}\n"
+            "  THidden = object(TBase) Y: Integer; end;\n"
+            "  TRec = record Z: Byte; end;\n"
+            "{#Z-}\n"
+            "implementation\n");
+  ASSERT_EQ(t.Run(), -1) << t.console.str();
+  EXPECT_EQ(t.Topic(4), E + L(3, "U") + ".TBase = object" + E + kMethods + " " + L(5, "X") + ": Integer;\r\n \r\n" +
+                            kWrapOff);
+  EXPECT_EQ(t.Topic(6), "<none>");
+
+  ParserTestRun onlyHidden;
+  onlyHidden.AddFile("U.PAS", "unit U;\ninterface\n{#Z+}\ntype\n  TRec = record Z: Byte; end;\n{#Z-}\nimplementation\n");
+  ASSERT_EQ(onlyHidden.Run(), -1) << onlyHidden.console.str();
+  EXPECT_EQ(onlyHidden.Topic(3), E + "Unit U (in " + L(2, "U") + " help file)\r\n" + E + "\r\n\r\n");
+}
+
 TEST(RecordErrors, EndTheRunWithTheirReports) {
   struct Case {
     const char* declaration;

@@ -219,12 +219,14 @@ std::int32_t Parser::TableWidthTopic(const Symbol& symbol, KindSet kinds) const 
   return symbol.Topic;
 }
 
+// Records and objects read while hidden are in the scopes without a topic;
+// they are not counted, so that a table never has a heading alone.
 int Parser::CountKinds(KindSet kinds) const {
   const Scope* top = symbols().TopScope();
   if (!top) return 0;
   int count = 0;
   for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
-    if (kinds.Has(s->Kind) && HasTopicToList(symbols().SymbolName(*s))) ++count;
+    if (kinds.Has(s->Kind) && s->Topic != 0 && HasTopicToList(symbols().SymbolName(*s))) ++count;
   return count;
 }
 
