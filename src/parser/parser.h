@@ -82,7 +82,7 @@ class Parser {
   /// Writes a table of the symbols of the top scope whose kind is in kinds
   /// into the current topic (nothing when none matches).
   void WriteKindTable(std::string_view title, KindSet kinds);
-  /// The number of symbols of the top scope whose own kind is in kinds.
+  /// The number of symbols of the top scope with a topic whose own kind is in kinds.
   int CountKinds(KindSet kinds) const;
 
   // Parser state that the token pump, the help comments and the declaration
@@ -162,8 +162,11 @@ class Parser {
 
   /// The declarations after the USES clause, up to IMPLEMENTATION.
   void InterfaceDeclarations();
+  /// A CONST section: the current token is CONST.
   void ConstSection();
+  /// A TYPE section: the current token is TYPE.
   void TypeSection();
+  /// A VAR section: the current token is VAR.
   void VarSection();
   /// A list of variable or field declarations; summary is the record's or
   /// object's topic that gets one line per field, or none.
@@ -178,8 +181,13 @@ class Parser {
   void RoutineHeading(TopicWriter* summary);
   /// The "Overrides" line of a method whose ancestor declares its name.
   void WriteOverrides();
+  /// A record type: the current token is RECORD; its fields are declared in
+  /// the scope of TypeName.
   void RecordType();
+  /// The variant part of a record: the current token is CASE.
   void VariantPart(TopicWriter* summary, std::string_view indentation);
+  /// An object type: the current token is OBJECT; its fields and methods are
+  /// declared in the scope of TypeName.
   void ObjectType();
   /// The indented tree of object's descendants in every unit read.
   void WriteDescendants(Symbol* object);
