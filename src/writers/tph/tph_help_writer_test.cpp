@@ -299,3 +299,54 @@ TEST_F(TphWriterTest, CutsATextWhoseCodingOutgrowsItsRecord) {
 
 }  // namespace
 }  // namespace unitdocs
+
+namespace unitdocs {
+namespace {
+
+TEST(TphWriterStorage, LostTextIsReportedNotWritten) {
+  TempStorageConfig none;
+  none.EmsInstalled = false;
+  none.XmsInstalled = false;
+  none.TempList = "/nonexistent-unitdocs-dir";
+  {
+    TestRun run(none);
+    EXPECT_FALSE(TphHelpWriter::Create(run.Services(), "t", CompressionTable{}, 1));
+  }
+  // A store of two EMS pages and nothing behind them fills up.
+  TempStorageConfig small = none;
+  small.EmsInstalled = true;
+  small.EmsPages = 2;
+  TestRun run(small);
+  std::unique_ptr<TphHelpWriter> writer = TphHelpWriter::Create(run.Services(), "t", CompressionTable{}, 1);
+  ASSERT_TRUE(writer);
+  for (std::int32_t t = 2; t < 6; ++t) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(t, nullptr);
+    for (int i = 0; i < 200; ++i) w->WriteLine(std::string(60, 'x'));
+    writer->CloseTopic(std::move(w));
+  }
+  std::string file;
+  EXPECT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), 101);
+  EXPECT_EQ(file, "");
+}
+
+TEST(TphWriterLimits, RefusesPositionsBeyondTheContextEntries) {
+  TestRun run;
+  std::unique_ptr<TphHelpWriter> writer = TphHelpWriter::Create(run.Services(), "t", CompressionTable{}, 1);
+  ASSERT_TRUE(writer);
+  writer->RunCounter.reset();  // copied as stored: 65,014 bytes a topic
+  const std::string line(64, 'x');
+  for (std::int32_t t = 2; t <= 261; ++t) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(t, nullptr);
+    for (int i = 0; i < 1000; ++i) w->WriteLine(line);
+    writer->CloseTopic(std::move(w));
+  }
+  // Topic 261 would start beyond 16 MB.
+  EXPECT_GT(writer->TextSize() - 65014, 0xFFFFFF);
+  std::string file;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteRefused);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR - help file too large.  Cannot create .TPH file.\n");
+}
+
+}  // namespace
+}  // namespace unitdocs
