@@ -212,6 +212,10 @@ TEST_F(TphWriterTest, StoreCodedWithTheGivenTable) {
   std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(2);
   ASSERT_TRUE(reader);
   EXPECT_EQ(static_cast<TphTopicWriter&>(*reader).KeywordCount(), 1);
+  // A topic read back and closed again is stored anew, decoded and coded.
+  std::int32_t first = writer->TopicOffset(2);
+  writer->CloseTopic(std::move(reader));
+  EXPECT_GT(writer->TopicOffset(2), first);
   WriteFile();
   EXPECT_EQ(LinesOf(2), (std::vector<std::string>{std::string(40, 'a'), "\2zz\2"}));
 }
