@@ -37,10 +37,10 @@ class TphWriterTest : public ::testing::Test {
     Topic(topic, [&](TopicWriter& w) { w.WriteLine(text); });
   }
   WriteStatus WriteFile(std::string& file) { return writer->WriteFile(std::make_unique<StringStream>(file)); }
-  std::string WriteFile() {
-    std::string file;
-    EXPECT_EQ(WriteFile(file), WriteComplete);
-    return file;
+  /// The written file, kept here: the writer reads its topics back from it.
+  const std::string& WriteFile() {
+    EXPECT_EQ(WriteFile(written), WriteComplete);
+    return written;
   }
   /// The lines of a topic of the written file.
   std::vector<std::string> LinesOf(std::int32_t topic) {
@@ -55,6 +55,7 @@ class TphWriterTest : public ::testing::Test {
     return lines;
   }
 
+  std::string written;
   TestRun run;
   std::unique_ptr<TphHelpWriter> writer;
 };

@@ -126,6 +126,7 @@ TEST_F(TphIndexTest, ListTopicWritesTheDecodedLines) {
   w->WriteLink("two", 3);
   w->BreakParagraph();
   writer->CloseTopic(std::move(w));
+  std::string file;  // read after the writing
   for (int written = 0; written < 2; ++written) {
     std::string listed;
     StringStream out(listed);
@@ -133,10 +134,7 @@ TEST_F(TphIndexTest, ListTopicWritesTheDecodedLines) {
     EXPECT_EQ(listed, "one\r\n\2two\2\r\n \r\n") << written;
     writer->ListTopic(out, 3);  // no text: nothing
     EXPECT_EQ(listed, "one\r\n\2two\2\r\n \r\n") << written;
-    if (written == 0) {
-      std::string file;
-      ASSERT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
-    }
+    if (written == 0) ASSERT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
   }
 }
 
