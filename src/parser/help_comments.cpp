@@ -257,8 +257,17 @@ void Parser::WriteSeeAlso() {
   topic->WriteHeading(" See also:");
   std::size_t width = 0;
   for (int i = 1; i <= SeeAlsoCount; ++i) width = std::max(width, SeeAlsoList[i].Name.size());
-  for (int i = 1; i <= SeeAlsoCount; ++i)
-    topic->WriteLinkLine(SeeAlsoList[i].Name, static_cast<std::int16_t>(width), SeeAlsoList[i].Topic);
+  for (int i = 1; i <= SeeAlsoCount; ++i) {
+    const SeeAlsoEntry& entry = SeeAlsoList[i];
+    if (entry.Topic != 0) {
+      topic->WriteLinkLine(entry.Name, static_cast<std::int16_t>(width), entry.Topic);
+    } else {
+      // A name no unit declares has no topic to lead to: a link to topic 0
+      // would dangle in the help file, so it stands as plain text.
+      topic->WriteText(entry.Name);
+      topic->WriteLine(std::string(width + 1 - entry.Name.size(), ' '));
+    }
+  }
   topic->EndList();
   SeeAlsoCount = 0;
 }

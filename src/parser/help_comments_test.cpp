@@ -74,7 +74,7 @@ TEST(HelpComments, SeeAlsoListIsSortedWithoutRegardToCase) {
   ASSERT_EQ(t.Run(), -1) << t.console.str();
   // A "#X" in a comment that opens with a parenthesis is plain help text.
   EXPECT_EQ(t.Topic(4), Const("A = 1; \r\n") + E + "\r\n\r\n#X Plain.\r\n" + "\r\n" + E + " See also:\r\n" + E +
-                            "\r\n\r\n" + L(0, "B") + "    \r\n" + L(0, "Bar") + "  \r\n" + L(5, "tFoo") + " \r\n");
+                            "\r\n\r\n" + "B    \r\nBar  \r\n" + L(5, "tFoo") + " \r\n");
 }
 
 TEST(HelpComments, HiddenDeclarationsAreNeitherDeclaredNorWritten) {
@@ -114,11 +114,13 @@ TEST(HelpComments, ListsKeepTheirLimits) {
   for (int i = 1; i <= 50; ++i) lines += "L" + std::to_string(i) + " \r\n";
   EXPECT_EQ(t.Topic(4), Const("A = 1; \r\n") + E + "\r\n\r\n" + lines);
   const std::string b = t.Topic(5);
-  std::size_t links = 0;
-  for (std::size_t at = b.find("\x04" "0\x05"); at != std::string::npos; at = b.find("\x04" "0\x05", at + 1)) ++links;
-  EXPECT_EQ(links, 200u);
-  EXPECT_NE(b.find(L(0, "N99")), std::string::npos);
-  EXPECT_EQ(b.find(L(0, "N201")), std::string::npos);
+  // None of the names is declared, so each stands as plain text on a line of its own.
+  std::size_t entries = 0;
+  for (std::size_t at = b.find("\nN"); at != std::string::npos; at = b.find("\nN", at + 1)) ++entries;
+  EXPECT_EQ(entries, 200u);
+  EXPECT_NE(b.find("\nN200 "), std::string::npos);
+  EXPECT_EQ(b.find("N201"), std::string::npos);
+  EXPECT_EQ(b.find("\x04" "0\x05"), std::string::npos);  // no link to topic 0
 }
 
 TEST(HelpComments, ATopicCommentNeedsAName) {
