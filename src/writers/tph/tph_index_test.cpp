@@ -134,7 +134,9 @@ TEST_F(TphIndexTest, ListTopicWritesTheDecodedLines) {
     EXPECT_EQ(listed, "one\r\n\2two\2\r\n \r\n") << written;
     writer->ListTopic(out, 3);  // no text: nothing
     EXPECT_EQ(listed, "one\r\n\2two\2\r\n \r\n") << written;
-    if (written == 0) ASSERT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
+    if (written == 0) {
+      ASSERT_EQ(writer->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
+    }
   }
 }
 
