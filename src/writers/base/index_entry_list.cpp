@@ -1,5 +1,6 @@
 #include "writers/base/index_entry_list.h"
 
+#include <algorithm>
 #include <new>
 
 namespace unitdocs {
@@ -24,12 +25,24 @@ void IndexEntryList::AddIndexEntryIds(NameId nameId, NameId qualifierId, std::in
 }
 
 void IndexEntryList::Insert(IndexEntry* entry) {
-  std::int32_t i;
-  if (FindKey(entry, i)) {
-    const IndexEntry* const* items = begin();
-    while (i < Count() && CompareKeys(items[i], entry) == 0) ++i;
-  }
-  InsertAt(i, entry);
+  // Appending keeps the settled part as it is; a full array that cannot grow
+  // ends the run here, as a sorted insertion would.
+  Base::InsertAt(Count(), entry);
+}
+
+void IndexEntryList::SettleAppended() const {
+  // The list itself is not const: the entries only move to the places that
+  // inserting them one at a time would have given them.
+  auto* self = const_cast<IndexEntryList*>(this);
+  IndexEntry** first = self->Base::begin();
+  IndexEntry** middle = first + settled_;
+  IndexEntry** last = first + Count();
+  auto before = [this](const IndexEntry* a, const IndexEntry* b) { return CompareKeys(a, b) < 0; };
+  // Both steps are stable and the merge takes the older entry first among
+  // equal keys: each entry ends after every entry with its key added before it.
+  std::stable_sort(middle, last, before);
+  std::inplace_merge(first, middle, last, before);
+  settled_ = Count();
 }
 
 int IndexEntryList::CompareKeys(const IndexEntry* a, const IndexEntry* b) const {
@@ -37,8 +50,9 @@ int IndexEntryList::CompareKeys(const IndexEntry* a, const IndexEntry* b) const 
   // zero byte sorts below every character, so comparing the names first and
   // the topics after gives the same order without building key strings. The
   // whole topic number is compared, so topics beyond 65,535 do not collide.
+  // The pool keeps every name upper-cased, which orders as CompareNames does.
   int c = 0;
-  if (SortMode == SortByName) c = CompareNames(names_.NameText(a->NameId), names_.NameText(b->NameId));
+  if (SortMode == SortByName && a->NameId != b->NameId) c = CompareNameKeys(KeyOf(a->NameId), KeyOf(b->NameId));
   if (c == 0 && a->Topic != b->Topic) c = a->Topic < b->Topic ? -1 : 1;
   if (c == 0 && Sorting()) c = a->Sequence < b->Sequence ? -1 : 1;
   return c;

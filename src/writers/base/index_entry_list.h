@@ -4,9 +4,17 @@
 // for unit topics, the file name for the contents). Kept in name order while
 // the units are read; a writer that needs the entries by topic switches the
 // sort mode and sorts, and equal keys always keep their insertion order.
+//
+// A run adds an entry for nearly every name it declares, in no useful order,
+// so a sorted insertion would move half the array each time. New entries are
+// appended instead and put in their places all at once, by a stable sort and
+// merge that gives exactly the order of one insertion after another, the next
+// time anything looks at the order: every operation below that shows the
+// entries, their positions or a search settles them first.
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "collections/name_pool.h"
 #include "collections/sort_random.h"
@@ -26,6 +34,8 @@ constexpr std::uint8_t SortByName = 0;   // name, then topic
 constexpr std::uint8_t SortByTopic = 2;  // topic only
 
 class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry*> {
+  using Base = SortedLongCollection<IndexEntry*, const IndexEntry*>;
+
  public:
   /// An empty list in name order (capacity 256, growth 256) whose names are
   /// interned in names (borrowed for the list's life).
@@ -37,7 +47,8 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   void AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic);
 
   /// Inserts after every entry with an equal key, so equal keys stay in
-  /// insertion order. Always stores the entry (it becomes the list's).
+  /// insertion order. Always stores the entry (it becomes the list's). The
+  /// entry is appended; its place is taken when the order is next looked at.
   void Insert(IndexEntry* entry) override;
 
   /// Case-insensitive on the name, then by topic (SortMode 0), or by topic
@@ -57,12 +68,95 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
     Sort(random);
   }
 
+  // The collection's operations that show the order, each after settling
+  // the entries appended since the order was last looked at.
+
+  /// The item at index, REQUIRES 0 <= index < Count (else run-time error 213).
+  IndexEntry* ItemAt(std::int32_t index) const {
+    Settle();
+    return Base::ItemAt(index);
+  }
+  /// Binary search by CompareKeys in the present sort mode.
+  bool FindKey(const IndexEntry* key, std::int32_t& index) const {
+    Settle();
+    return Base::FindKey(key, index);
+  }
+  /// Position of exactly entry, or -1.
+  std::int32_t IndexOf(IndexEntry* entry) const override {
+    Settle();
+    return Base::IndexOf(entry);
+  }
+  /// Sorts by CompareKeys with Sorting() true meanwhile. The entries are
+  /// settled first, so the sort meets them as one insertion after another
+  /// would have left them (and draws the same pivots).
+  void Sort(SortRandom& random) {
+    Settle();
+    Base::Sort(random);
+  }
+  /// Inserts entry in front of slot index, after settling the rest.
+  void InsertAt(std::int32_t index, IndexEntry* entry) {
+    Settle();
+    Base::InsertAt(index, entry);
+    settled_ = Count();
+  }
+  /// Replaces the entry at index without disposing the old one.
+  void PutAt(std::int32_t index, IndexEntry* entry) {
+    Settle();
+    Base::PutAt(index, entry);
+  }
+  /// Forgets every entry without disposing it.
+  void Clear() {
+    Base::Clear();
+    settled_ = 0;
+  }
+  /// Disposes every entry.
+  void DisposeAll() {
+    Base::DisposeAll();
+    settled_ = 0;
+  }
+  /// Calls action(entry) for every entry in list order.
+  template <class Action>
+  void ForEachItem(Action&& action) const {
+    Settle();
+    Base::ForEachItem(std::forward<Action>(action));
+  }
+  /// The slots in list order, for range-for loops.
+  IndexEntry** begin() {
+    Settle();
+    return Base::begin();
+  }
+  IndexEntry** end() {
+    Settle();
+    return Base::end();
+  }
+  IndexEntry* const* begin() const {
+    Settle();
+    return Base::begin();
+  }
+  IndexEntry* const* end() const {
+    Settle();
+    return Base::end();
+  }
+
   NamePool& Names() const { return names_; }
 
   std::uint8_t SortMode = SortByName;
 
  private:
+  /// Puts the entries appended since the last look in their places.
+  void Settle() const {
+    if (settled_ < Count()) SettleAppended();
+  }
+  void SettleAppended() const;
+  /// The upper-cased name of an entry's name id ('' for none).
+  std::string_view KeyOf(NameId id) const {
+    return id == NoName ? std::string_view() : std::string_view(names_.NameKeyText(id));
+  }
+
   NamePool& names_;
+  // Entries below this index are in order; the ones from it on were appended
+  // since and wait for Settle. Changed only by settling, so mutable.
+  mutable std::int32_t settled_ = 0;
 };
 
 }  // namespace unitdocs

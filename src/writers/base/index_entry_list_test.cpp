@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,75 @@ TEST(IndexEntryList, AddByIdsUsesThePoolIds) {
   EXPECT_EQ(list.EntryAt(0).NameId, draw);
   EXPECT_EQ(list.QualifierOf(list.EntryAt(0)), "Shapes");
   EXPECT_EQ(list.QualifierOf(list.EntryAt(1)), "");
+}
+
+// Entries are appended and settled when the order is next looked at; the
+// order seen must be the one that inserting each in its place would give,
+// however the additions and the looks interleave, in both sort modes.
+TEST(IndexEntryList, AppendedEntriesSettleInTheOrderOfSortedInsertion) {
+  for (bool duplicates : {false, true}) {
+    NamePool names(0, 128);
+    IndexEntryList list(names);
+    list.AllowDuplicates = duplicates;
+    SortRandom random;
+    const char* const kNames[] = {"Init", "draw", "X", "TShape", "INIT", "Area", "x", "Done"};
+    struct Added {
+      std::string Key;
+      std::int32_t Topic;
+      std::int32_t Sequence;
+    };
+    std::vector<Added> added;
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    auto check = [&](std::uint8_t mode) {
+      std::vector<Added> want = added;
+      std::stable_sort(want.begin(), want.end(), [mode](const Added& a, const Added& b) {
+        if (mode == SortByName && a.Key != b.Key) return a.Key < b.Key;
+        return a.Topic < b.Topic;
+      });
+      ASSERT_EQ(list.Count(), static_cast<std::int32_t>(want.size()));
+      std::int32_t i = 0;
+      for (const IndexEntry* e : list) {
+        ASSERT_EQ(e->Sequence, want[static_cast<std::size_t>(i)].Sequence) << "mode " << int(mode) << " at " << i;
+        ++i;
+      }
+    };
+    for (int round = 0; round < 40; ++round) {
+      int burst = 1 + static_cast<int>(next(60));
+      for (int k = 0; k < burst; ++k) {
+        std::string name = kNames[next(8)];
+        std::int32_t topic = 2 + static_cast<std::int32_t>(next(25));
+        list.AddIndexEntry(name, "U", topic);
+        std::string key = name;
+        for (char& c : key) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        added.push_back({key, topic, list.Count()});
+      }
+      if (round == 20) {
+        // A writer that reads by topic while entries are still being added.
+        list.SortIn(SortByTopic, random);
+        check(SortByTopic);
+      } else if (round == 30) {
+        list.SortIn(SortByName, random);
+        check(SortByName);
+      } else {
+        check(list.SortMode);
+      }
+      // A search sees the settled order too.
+      IndexEntry key;
+      key.NameId = names.Lookup("Init");
+      key.Topic = 9;
+      std::int32_t at = -1;
+      list.FindKey(&key, at);
+      for (std::int32_t j = 0; j < list.Count(); ++j) {
+        int c = list.CompareKeys(&list.EntryAt(j), &key);
+        if (j < at) ASSERT_LE(c, 0) << j;
+        if (j >= at) ASSERT_GE(c, 0) << j;
+      }
+    }
+  }
 }
 
 }  // namespace
