@@ -30,6 +30,63 @@ void IndexEntryList::Insert(IndexEntry* entry) {
   Base::InsertAt(Count(), entry);
 }
 
+namespace {
+
+// What a sort compares, gathered beside each entry: comparing slots of one
+// array costs no visits to the entries and the names they point to, which
+// lie all over the heap in a large run.
+struct SortSlot {
+  std::uint32_t NameRank;  // place of the name in key order; 0 when sorting by topic
+  std::int32_t Topic;
+  std::int32_t Order;      // the tie-break: Sequence in a sort, the position when settling
+  IndexEntry* Entry;
+};
+
+}  // namespace
+
+bool IndexEntryList::RankNames() const {
+  const std::int32_t count = Count();
+  const std::int32_t names = names_.Count();
+  const IndexEntry* const* items = Base::begin();
+  for (std::int32_t i = 0; i < count; ++i)
+    if (items[i]->NameId < NoName || items[i]->NameId >= names) return false;  // the plain path reports it
+  if (rankedNames_ == names) return true;
+  try {
+    // Sorted by the first 8 bytes of the key first, big-endian and padded
+    // with zeros, which orders as the keys do; only equal prefixes need the
+    // whole keys, which lie all over the heap.
+    struct Ranked {
+      std::uint64_t Prefix;
+      NameId Id;
+    };
+    std::vector<Ranked> ids;
+    ids.reserve(static_cast<std::size_t>(names) + 1);
+    for (NameId id = NoName; id < names; ++id) {
+      std::string_view key = KeyOf(id);
+      std::uint64_t prefix = 0;
+      for (std::size_t k = 0; k < 8; ++k)
+        prefix = (prefix << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+      ids.push_back({prefix, id});
+    }
+    auto compare = [this](const Ranked& a, const Ranked& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+      return CompareNameKeys(KeyOf(a.Id), KeyOf(b.Id));
+    };
+    std::sort(ids.begin(), ids.end(), [&compare](const Ranked& a, const Ranked& b) { return compare(a, b) < 0; });
+    rank_.assign(ids.size(), 0);
+    std::uint32_t place = 0;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (k > 0 && compare(ids[k - 1], ids[k]) != 0) ++place;
+      rank_[static_cast<std::size_t>(ids[k].Id + 1)] = place;
+    }
+    rankedNames_ = names;
+    return true;
+  } catch (const std::bad_alloc&) {
+    rankedNames_ = -1;
+    return false;
+  }
+}
+
 void IndexEntryList::SettleAppended() const {
   // The list itself is not const: the entries only move to the places that
   // inserting them one at a time would have given them.
@@ -37,12 +94,78 @@ void IndexEntryList::SettleAppended() const {
   IndexEntry** first = self->Base::begin();
   IndexEntry** middle = first + settled_;
   IndexEntry** last = first + Count();
+  const std::int32_t count = Count();
+
+  // Many entries at once (the whole run's, when nothing looked before the
+  // file is written): one sort of the gathered keys, the position breaking
+  // ties, which is the stable merge of the settled part and the rest.
+  if (count - settled_ >= count / 4) {
+    std::vector<SortSlot> slots;
+    bool ranked = SortMode != SortByName || RankNames();
+    if (ranked) {
+      try {
+        slots.resize(static_cast<std::size_t>(count));
+      } catch (const std::bad_alloc&) {
+        ranked = false;
+      }
+    }
+    if (ranked) {
+      for (std::int32_t i = 0; i < count; ++i) {
+        const IndexEntry* e = first[i];
+        slots[static_cast<std::size_t>(i)] = {SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u,
+                                              e->Topic, i, first[i]};
+      }
+      std::sort(slots.begin(), slots.end(), [](const SortSlot& a, const SortSlot& b) {
+        if (a.NameRank != b.NameRank) return a.NameRank < b.NameRank;
+        if (a.Topic != b.Topic) return a.Topic < b.Topic;
+        return a.Order < b.Order;
+      });
+      for (std::int32_t i = 0; i < count; ++i) first[i] = slots[static_cast<std::size_t>(i)].Entry;
+      settled_ = count;
+      return;
+    }
+  }
+
   auto before = [this](const IndexEntry* a, const IndexEntry* b) { return CompareKeys(a, b) < 0; };
   // Both steps are stable and the merge takes the older entry first among
   // equal keys: each entry ends after every entry with its key added before it.
   std::stable_sort(middle, last, before);
   std::inplace_merge(first, middle, last, before);
-  settled_ = Count();
+  settled_ = count;
+}
+
+void IndexEntryList::SortSettled(SortRandom& random) {
+  // The collection's own quicksort, on slots: the same comparisons give the
+  // same pivots drawn, so the order and the state of random are those that
+  // sorting the entries themselves gives.
+  const std::int32_t count = Count();
+  std::vector<SortSlot> slots;
+  bool ranked = count > 1 && (SortMode != SortByName || RankNames());
+  if (ranked) {
+    try {
+      slots.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+      ranked = false;
+    }
+  }
+  if (!ranked) {
+    Base::Sort(random);
+    return;
+  }
+  IndexEntry** items = Base::begin();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const IndexEntry* e = items[i];
+    slots[static_cast<std::size_t>(i)] = {SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u,
+                                          e->Topic, e->Sequence, items[i]};
+  }
+  // CompareKeys while Sorting(): name, topic, then Sequence (never 0).
+  auto compare = [](const SortSlot& a, const SortSlot& b) {
+    if (a.NameRank != b.NameRank) return a.NameRank < b.NameRank ? -1 : 1;
+    if (a.Topic != b.Topic) return a.Topic < b.Topic ? -1 : 1;
+    return a.Order < b.Order ? -1 : 1;
+  };
+  sort_detail::QuickSort(slots.data(), 0, count - 1, random, compare);
+  for (std::int32_t i = 0; i < count; ++i) items[i] = slots[static_cast<std::size_t>(i)].Entry;
 }
 
 int IndexEntryList::CompareKeys(const IndexEntry* a, const IndexEntry* b) const {

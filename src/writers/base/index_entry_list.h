@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "collections/name_pool.h"
 #include "collections/sort_random.h"
@@ -64,6 +65,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
 
   /// Sets the sort mode and sorts the entries by it.
   void SortIn(std::uint8_t mode, SortRandom& random) {
+    Settle();  // entries added in the old mode take their places in it first
     SortMode = mode;
     Sort(random);
   }
@@ -91,7 +93,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// would have left them (and draws the same pivots).
   void Sort(SortRandom& random) {
     Settle();
-    Base::Sort(random);
+    SortSettled(random);
   }
   /// Inserts entry in front of slot index, after settling the rest.
   void InsertAt(std::int32_t index, IndexEntry* entry) {
@@ -140,7 +142,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
 
   NamePool& Names() const { return names_; }
 
-  std::uint8_t SortMode = SortByName;
+  std::uint8_t SortMode = SortByName;  // changed through SortIn, which settles the entries first
 
  private:
   /// Puts the entries appended since the last look in their places.
@@ -148,6 +150,12 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
     if (settled_ < Count()) SettleAppended();
   }
   void SettleAppended() const;
+  /// The collection's sort, with the keys gathered beside the entries.
+  void SortSettled(SortRandom& random);
+  /// Makes rank_[id + 1] the place of name id among all the pool's names in
+  /// key order (equal keys, equal ranks), unless it is so already; false
+  /// when memory is short or an entry holds an id the pool never gave.
+  bool RankNames() const;
   /// The upper-cased name of an entry's name id ('' for none).
   std::string_view KeyOf(NameId id) const {
     return id == NoName ? std::string_view() : std::string_view(names_.NameKeyText(id));
@@ -157,6 +165,10 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   // Entries below this index are in order; the ones from it on were appended
   // since and wait for Settle. Changed only by settling, so mutable.
   mutable std::int32_t settled_ = 0;
+  // The ranks of RankNames, for the pool as it was with rankedNames_ names
+  // (names are never changed or removed, so only new ones make them old).
+  mutable std::vector<std::uint32_t> rank_;
+  mutable std::int32_t rankedNames_ = -1;
 };
 
 }  // namespace unitdocs

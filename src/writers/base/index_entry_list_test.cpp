@@ -165,5 +165,35 @@ TEST(IndexEntryList, AppendedEntriesSettleInTheOrderOfSortedInsertion) {
   }
 }
 
+// The list sorts gathered copies of its keys; the order and the pivots
+// drawn must be those of the collection's quicksort on the entries.
+TEST(IndexEntryList, SortInGivesTheOrderAndPivotsOfTheCollectionSort) {
+  NamePool names(0, 128);
+  IndexEntryList list(names);
+  NamePool otherNames(0, 128);
+  IndexEntryList other(otherNames);
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "N" + std::to_string((i * 7919) % 401);
+    if (i % 5 == 0) name = "n" + name.substr(1);  // another case of a name interned before
+    list.AddIndexEntry(name, "", 2 + (i * 31) % 97);
+    other.AddIndexEntry(name, "", 2 + (i * 31) % 97);
+  }
+  SortRandom random;
+  SortRandom otherRandom;
+  other.begin();  // SortBy sees the collection as it is: settle it first
+  for (std::uint8_t mode : {SortByTopic, SortByName, SortByTopic}) {
+    list.SortIn(mode, random);
+    other.SortMode = mode;
+    SortBy(other, otherRandom, [&other](const IndexEntry* a, const IndexEntry* b) {
+      int c = other.CompareKeys(a, b);
+      return c != 0 ? c : (a->Sequence < b->Sequence ? -1 : 1);
+    });
+    EXPECT_EQ(random.Seed, otherRandom.Seed) << "mode " << int(mode);
+    std::vector<std::string> a = Entries(list);
+    std::vector<std::string> b = Entries(other);
+    EXPECT_EQ(a, b) << "mode " << int(mode);
+  }
+}
+
 }  // namespace
 }  // namespace unitdocs
