@@ -81,9 +81,10 @@ bool IsRegularEntry(DIR* dir, const dirent* entry) {
   return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
-std::string ResolveHostPath(std::string_view dosName) {
+// ResolveHostPath with findEntry(directory, name) giving the entry of a
+// directory that matches a component without regard to case.
+template <class FindEntry>
+std::string ResolveWith(std::string_view dosName, FindEntry&& findEntry) {
   std::string path(dosName);
   std::replace(path.begin(), path.end(), '\\', '/');
   if (path.empty() || EntryExists(path)) return path;
@@ -102,7 +103,7 @@ std::string ResolveHostPath(std::string_view dosName) {
       std::string candidate = resolved;
       candidate.append(component);
       if (component != "." && component != ".." && !EntryExists(candidate)) {
-        std::string match = FindEntryNoCase(resolved, component);
+        std::string match = findEntry(resolved, component);
         if (match.empty()) return path;
         candidate = resolved + match;
       }
@@ -114,9 +115,88 @@ std::string ResolveHostPath(std::string_view dosName) {
   return resolved;
 }
 
-bool HostFileExists(std::string_view dosName) {
+bool IsRegularFile(const std::string& path) {
   struct stat st;
-  return stat(ResolveHostPath(dosName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string ResolveHostPath(std::string_view dosName) { return ResolveWith(dosName, FindEntryNoCase); }
+
+bool HostFileExists(std::string_view dosName) { return IsRegularFile(ResolveHostPath(dosName)); }
+
+struct HostPathResolver::Listing {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  struct timespec Modified = {};
+  std::unordered_map<std::string, std::string> ByFoldedName;  // the first entry in byte order
+};
+
+HostPathResolver::HostPathResolver() = default;
+HostPathResolver::~HostPathResolver() = default;
+
+std::string HostPathResolver::Resolve(std::string_view dosName) {
+  return ResolveWith(dosName, [this](const std::string& directory, std::string_view name) {
+    return FindEntry(directory, name);
+  });
+}
+
+bool HostPathResolver::FileExists(std::string_view dosName) { return IsRegularFile(Resolve(dosName)); }
+
+std::string HostPathResolver::FindEntry(const std::string& directory, std::string_view name) {
+  const char* hostDir = directory.empty() ? "." : directory.c_str();
+  struct stat st;
+  if (stat(hostDir, &st) != 0) {
+    listings_.erase(directory);
+    return FindEntryNoCase(directory, name);
+  }
+  std::string folded(name);
+  for (char& c : folded) c = FoldChar(c);
+
+  auto read = [&](Listing& listing) {
+    listing.ByFoldedName.clear();
+    listing.Device = st.st_dev;
+    listing.Inode = st.st_ino;
+    listing.Modified = st.st_mtim;
+    DIR* dir = opendir(hostDir);
+    if (dir == nullptr) return false;
+    while (dirent* entry = readdir(dir)) {
+      std::string entryName(entry->d_name);
+      std::string key = entryName;
+      for (char& c : key) c = FoldChar(c);
+      auto [slot, added] = listing.ByFoldedName.try_emplace(std::move(key), entryName);
+      if (!added && entryName < slot->second) slot->second = std::move(entryName);
+    }
+    closedir(dir);
+    return true;
+  };
+
+  std::unique_ptr<Listing>& slot = listings_[directory];
+  bool fresh = false;
+  if (!slot || slot->Device != st.st_dev || slot->Inode != st.st_ino ||
+      slot->Modified.tv_sec != st.st_mtim.tv_sec || slot->Modified.tv_nsec != st.st_mtim.tv_nsec) {
+    if (!slot) slot = std::make_unique<Listing>();
+    if (!read(*slot)) {
+      listings_.erase(directory);
+      return {};
+    }
+    fresh = true;
+  }
+  for (;;) {
+    auto found = slot->ByFoldedName.find(folded);
+    if (found != slot->ByFoldedName.end() &&
+        EntryExists(directory + found->second))
+      return found->second;
+    // A change within the directory's timestamp resolution leaves its time as
+    // it was: before saying there is no match, look at the directory itself.
+    if (fresh) return {};
+    if (!read(*slot)) {
+      listings_.erase(directory);
+      return {};
+    }
+    fresh = true;
+  }
 }
 
 bool HostDirectoryExists(std::string_view dosName) {

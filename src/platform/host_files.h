@@ -6,8 +6,10 @@
 // program goes through ResolveHostPath, so that {$I foo.inc} finds FOO.INC.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace unitdocs {
@@ -20,6 +22,36 @@ std::string ResolveHostPath(std::string_view dosName);
 
 /// True when the name (resolved as above) is an existing regular file.
 bool HostFileExists(std::string_view dosName);
+
+/// ResolveHostPath for a caller that resolves many names in the same few
+/// directories, such as the include files of a large unit set: the entries
+/// of each directory it had to search are kept, so that a directory of N
+/// files is read once rather than once per name. A kept listing is read
+/// again when its directory has changed (another modification time or
+/// inode), when the entry it names has gone, and before it answers that
+/// nothing matches, so an old listing never hides a file. (Only a second
+/// spelling of a name, added within one tick of the directory's clock, can
+/// go unseen while the first is still there.)
+class HostPathResolver {
+ public:
+  HostPathResolver();
+  ~HostPathResolver();
+  HostPathResolver(const HostPathResolver&) = delete;
+  HostPathResolver& operator=(const HostPathResolver&) = delete;
+
+  /// The same as ResolveHostPath(dosName).
+  std::string Resolve(std::string_view dosName);
+  /// The same as HostFileExists(dosName).
+  bool FileExists(std::string_view dosName);
+
+ private:
+  struct Listing;
+  /// The entry of directory matching name without regard to case (the first
+  /// in byte order), or empty.
+  std::string FindEntry(const std::string& directory, std::string_view name);
+
+  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // by directory as searched
+};
 
 /// True when the name (resolved as above) is an existing directory.
 bool HostDirectoryExists(std::string_view dosName);

@@ -94,6 +94,43 @@ TEST_F(HostFilesTest, EmptyDirectoryMeansTheCurrentOne) {
   fs::current_path(saved);
 }
 
+// The resolver keeps directory listings; whatever happens to the files
+// between two lookups, it must answer as a fresh search does.
+TEST_F(HostFilesTest, ResolverAnswersAsAFreshSearchAfterEveryChange) {
+  Touch("Inc/Foo.Inc");
+  Touch("Inc/bar.inc");
+  HostPathResolver resolver;
+  const std::vector<std::string> names = {"INC/FOO.INC", "inc/BAR.INC", "INC/NEW.INC", "Inc/Foo.Inc", "INC/GONE.INC",
+                                          "INC\\FOO.INC", "INC/"};
+  auto check = [&](const char* when) {
+    for (const std::string& name : names) {
+      EXPECT_EQ(resolver.Resolve(At(name)), ResolveHostPath(At(name))) << name << " " << when;
+      EXPECT_EQ(resolver.FileExists(At(name)), HostFileExists(At(name))) << name << " " << when;
+    }
+  };
+  // A change within one tick of the directory's clock leaves its time as it
+  // was; putting the time back after each change makes that happen here.
+  auto sameTick = [&](auto change) {
+    fs::file_time_type stamp = fs::last_write_time(At("Inc"));
+    change();
+    fs::last_write_time(At("Inc"), stamp);
+  };
+  check("at first");
+  sameTick([&] { Touch("Inc/new.inc"); });
+  check("after a file was added");
+  sameTick([&] { fs::remove(At("Inc/Foo.Inc")); });
+  check("after a file was removed");
+  Touch("Inc/FOO.INC");
+  Touch("Inc/foo.inc");
+  check("after two spellings appeared");
+  sameTick([&] { fs::rename(At("Inc/bar.inc"), At("Inc/Bar.Inc")); });
+  check("after a rename");
+  fs::remove_all(At("Inc"));
+  check("after the directory went");
+  Touch("inc/gone.inc");
+  check("after another directory came");
+}
+
 TEST(DosPattern, MatchesNameAndExtensionSeparately) {
   struct Case {
     const char* pattern;

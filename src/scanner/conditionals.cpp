@@ -111,6 +111,6 @@ bool Scanner::FindInDirs(const NameList& list, std::string_view name, std::strin
   return found;
 }
 
-bool Scanner::FileExists(std::string_view name) const { return HostFileExists(name); }
+bool Scanner::FileExists(std::string_view name) const { return paths_.FileExists(name); }
 
 }  // namespace unitdocs

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "scanner/dictionary.h"
 #include "scanner/name_list.h"
 #include "scanner/progress_line.h"
@@ -316,6 +317,9 @@ class Scanner {
   bool TryOpen(FileFrame& frame, const std::string& name, int& dosError);
 
   ProgressLine progress_;
+  // Every include file is looked for by name in a few directories; keeping
+  // their listings spares reading a large directory once per include.
+  mutable HostPathResolver paths_;
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
   int lineLength_ = 0;                              // LineBuffer.size(), cached
   std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer

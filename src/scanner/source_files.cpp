@@ -39,7 +39,7 @@ constexpr int kDiskReadError = 100;
 
 void Scanner::OpenSourceFile(std::string_view name) {
   // Names shown in reports and on the progress line are the host paths opened.
-  OpenFrame(ResolveHostPath(name), nullptr);
+  OpenFrame(paths_.Resolve(name), nullptr);
 }
 
 void Scanner::OpenSourceText(std::string_view name, std::string_view text) {
