@@ -166,10 +166,7 @@ void Scanner::NextToken() {
     } else if (IsBlankOrControl(c)) {
       TokenClass = ClassSpace;
       AppendToken(c);
-      while (IsBlankOrControl(LookaheadChar) && LookaheadChar != '\r') {
-        AdvanceChar();
-        AppendToken(CurrentChar);
-      }
+      TakeRunAfterCurrent([](char x) { return IsBlankOrControl(x) && x != '\r'; });
     } else if (c == '(' && next == '*') {
       ReadCommentStart(true);
     } else if ((c == ':' && next == '=') || (c == '<' && (next == '>' || next == '=')) ||
@@ -182,10 +179,7 @@ void Scanner::NextToken() {
     } else if (IsWordStart(c)) {
       TokenClass = ClassWord;
       AppendToken(c);
-      while (IsWordChar(LookaheadChar)) {
-        AdvanceChar();
-        AppendToken(CurrentChar);
-      }
+      TakeRunAfterCurrent(IsWordChar);
     } else if (c == '{') {
       ReadCommentStart(false);
     } else if (c == '\'' || c == '#') {
@@ -317,7 +311,16 @@ void Scanner::ReadCommentStart(bool parenStar) {
 
 void Scanner::ReadComment() {
   TokenClass = CommentIsDirective ? ClassDirective : ClassComment;
+  // Only a CR and the closing character can end the piece: the text before
+  // the next of them is taken in one step.
+  const char closing = CommentParenStar ? '*' : '}';
   for (;;) {
+    if (CurrentChar != '\r' && CurrentChar != closing) {
+      AppendToken(CurrentChar);
+      TakeRunAfterCurrent([closing](char x) { return x != '\r' && x != closing; });
+      AdvanceChar();
+      continue;
+    }
     char c = CurrentChar;
     bool done = false;
     if (c == '\r') {
@@ -358,10 +361,7 @@ void Scanner::ReadSkippedText() {
   } else {
     TokenClass = ClassComment;
     AppendToken(c);
-    while (LookaheadChar != '\r' && LookaheadChar != '(' && LookaheadChar != '{') {
-      AdvanceChar();
-      AppendToken(CurrentChar);
-    }
+    TakeRunAfterCurrent([](char x) { return x != '\r' && x != '(' && x != '{'; });
   }
 }
 

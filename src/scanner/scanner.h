@@ -308,6 +308,25 @@ class Scanner {
   void AppendToken(char c) {
     if (TokenText.size() < MaxTokenLength) TokenText.push_back(c);
   }
+  /// AppendToken for each of count characters at once.
+  void AppendTokenRun(const char* text, std::size_t count) {
+    std::size_t room = MaxTokenLength - TokenText.size();
+    TokenText.append(text, count < room ? count : room);
+  }
+  /// Takes the characters after the current one while keep(c) holds, as
+  /// AdvanceChar and AppendToken one at a time would, but in one step.
+  /// REQUIRES keep('\r') is false: the run ends within the line.
+  template <class Keep>
+  void TakeRunAfterCurrent(Keep keep) {
+    const char* line = LineBuffer.data();
+    int end = LinePos;  // index of the character after the current one
+    while (end < lineLength_ && keep(line[end])) ++end;
+    if (end == LinePos) return;
+    AppendTokenRun(line + LinePos, static_cast<std::size_t>(end - LinePos));
+    LinePos = end;
+    CurrentChar = line[end - 1];
+    LookaheadChar = end < lineLength_ ? line[end] : ' ';
+  }
   void StartSkipping();
   // File reading: only the top file is read, through one shared buffer.
   bool AtEndOfFile();
