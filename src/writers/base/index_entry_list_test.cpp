@@ -59,7 +59,7 @@ TEST(IndexEntryList, ManyEqualTopicsSortInInsertionOrder) {
   NamePool names(0, 128);
   IndexEntryList list(names);
   SortRandom random;
-  for (int i = 0; i < 600; ++i) list.AddIndexEntry("n" + std::to_string(i % 37), "", 2 + i % 3);
+  for (int i = 0; i < 600; ++i) list.AddIndexEntry(std::to_string(i % 37).insert(0, 1, 'n'), "", 2 + i % 3);
   list.SortIn(SortByTopic, random);
   for (std::int32_t i = 1; i < list.Count(); ++i) {
     const IndexEntry& a = list.EntryAt(i - 1);
@@ -158,8 +158,11 @@ TEST(IndexEntryList, AppendedEntriesSettleInTheOrderOfSortedInsertion) {
       list.FindKey(&key, at);
       for (std::int32_t j = 0; j < list.Count(); ++j) {
         int c = list.CompareKeys(&list.EntryAt(j), &key);
-        if (j < at) ASSERT_LE(c, 0) << j;
-        if (j >= at) ASSERT_GE(c, 0) << j;
+        if (j < at) {
+          ASSERT_LE(c, 0) << j;
+        } else {
+          ASSERT_GE(c, 0) << j;
+        }
       }
     }
   }
@@ -173,8 +176,8 @@ TEST(IndexEntryList, SortInGivesTheOrderAndPivotsOfTheCollectionSort) {
   NamePool otherNames(0, 128);
   IndexEntryList other(otherNames);
   for (int i = 0; i < 3000; ++i) {
-    std::string name = "N" + std::to_string((i * 7919) % 401);
-    if (i % 5 == 0) name = "n" + name.substr(1);  // another case of a name interned before
+    std::string name(1, i % 5 == 0 ? 'n' : 'N');  // another case of a name interned before
+    name += std::to_string((i * 7919) % 401);
     list.AddIndexEntry(name, "", 2 + (i * 31) % 97);
     other.AddIndexEntry(name, "", 2 + (i * 31) % 97);
   }

@@ -1,6 +1,7 @@
 #include "writers/txt/text_help_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "storage/window_stream.h"
@@ -14,6 +15,83 @@ constexpr std::int64_t kTopicPageSize = 4096;
 // Topic numbers come densely from the run's counter; beyond this bound the
 // records are searched instead of growing the map without limit.
 constexpr std::int32_t kMappedTopics = 1 << 24;
+
+// A topic's buffer as the parser fills it, a token or two at a time: small
+// writes are gathered here and handed to the paged stream a page at a time,
+// one pass down its layers per page instead of one per token. Every other
+// operation hands the gathered bytes on first, so the paged stream meets the
+// same bytes at the same positions, and takes over its status afterwards,
+// so that a storage failure shows here once the bytes have reached it.
+class GatheringStream : public Stream {
+ public:
+  GatheringStream(std::unique_ptr<Stream> base, std::size_t capacity)
+      : base_(std::move(base)), gathered_(new (std::nothrow) std::uint8_t[capacity]) {
+    capacity_ = gathered_ ? capacity : 0;  // without a buffer every write goes straight on
+  }
+  ~GatheringStream() override { Deliver(); }
+
+  void Flush() override {
+    Deliver();
+    base_->Flush();
+    TakeStatus();
+  }
+  std::int64_t GetPos() override {
+    Deliver();
+    return base_->GetPos();
+  }
+  std::int64_t GetSize() override {
+    Deliver();
+    return base_->GetSize();
+  }
+  void Read(void* buffer, std::size_t count) override {
+    Deliver();
+    base_->Read(buffer, count);
+    TakeStatus();
+  }
+  void Seek(std::int64_t position) override {
+    Deliver();
+    base_->Seek(position);
+    TakeStatus();
+  }
+  void Truncate() override {
+    Deliver();
+    base_->Truncate();
+    TakeStatus();
+  }
+  void Write(const void* buffer, std::size_t count) override {
+    if (count > capacity_ - length_) {
+      Deliver();
+      if (count >= capacity_) {
+        base_->Write(buffer, count);
+        TakeStatus();
+        return;
+      }
+    }
+    std::memcpy(gathered_.get() + length_, buffer, count);
+    length_ += count;
+  }
+
+ private:
+  /// Hands the gathered bytes to the base.
+  void Deliver() {
+    // Reset on this stream stands for Reset on the base it gathers for.
+    if (Status() == StreamOk && base_->Status() != StreamOk) base_->Reset();
+    if (length_ == 0) return;
+    std::size_t count = length_;
+    length_ = 0;
+    base_->Write(gathered_.get(), count);
+    TakeStatus();
+  }
+  void TakeStatus() {
+    if (Status() == StreamOk && base_->Status() != StreamOk) Error(base_->Status(), base_->ErrorInfo());
+  }
+
+  std::unique_ptr<Stream> base_;
+  std::unique_ptr<std::uint8_t[]> gathered_;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;
+};
+
 }  // namespace
 
 const TopicRecord TextHelpWriter::kSeveralRecords_{};
@@ -32,7 +110,10 @@ std::unique_ptr<Stream> TextHelpWriter::NewTopicBuffer() {
   std::unique_ptr<PagedStream> buffer(
       new (std::nothrow) PagedStream(Storage(), 0, kTopicPageSize, Storage().FastOrder));
   if (!buffer || buffer->Status() != StreamOk) return nullptr;
-  return buffer;
+  // The allocation comes first: when it fails, buffer has not been moved.
+  std::unique_ptr<Stream> gathering(new (std::nothrow) GatheringStream(std::move(buffer), kTopicPageSize));
+  if (!gathering) return buffer;
+  return gathering;
 }
 
 std::int32_t TextHelpWriter::TopicCount() { return Topics.Count(); }
@@ -49,6 +130,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   if (!writer) return;
   CloseMarkup(*writer);
   Stream& buffer = *writer->Text;
+  buffer.Flush();  // every byte written is in the buffer's storage, and its status known
   NoteFailure(buffer);
   // What the buffer kept before it failed is still worth storing.
   buffer.Reset();

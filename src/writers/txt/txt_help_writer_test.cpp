@@ -354,6 +354,33 @@ TEST(TxtHelpWriter, CreateFailsWithoutStorageForTheStore) {
   EXPECT_FALSE(TxtHelpWriter::Create(run.Services()));
 }
 
+// A topic written a few bytes at a time whose buffer runs out of storage
+// after its first page: the page that was stored is kept, the rest is lost,
+// and the writer says so.
+TEST(TxtHelpWriter, ATopicBufferThatFillsUpKeepsItsFirstPageAndReportsTheLoss) {
+  TempStorageConfig config;
+  config.MemoryBytes = 4096;  // one page of the topic's buffer
+  TestRun run(config);
+  std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
+  ASSERT_TRUE(writer);
+  run.storage.FastOrder = {StorageMemory, StorageNone, StorageNone, StorageNone};
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(2, nullptr);
+  ASSERT_TRUE(w);
+  std::string written;
+  for (int i = 0; i < 1000; ++i) {
+    std::string token = "t" + std::to_string(i) + " ";
+    w->WriteText(token);
+    written += token;
+  }
+  ASSERT_GT(written.size(), 4096u);
+  EXPECT_EQ(writer->TextLost(), 0);
+  writer->CloseTopic(std::move(w));
+  EXPECT_EQ(writer->TextLost(), 101);
+  std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(2);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(BytesOf(*reader), written.substr(0, 4096));
+}
+
 TEST(TxtHelpWriter, NewTopicFailsWithoutStorageForItsBuffer) {
   TestRun run;
   std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
