@@ -35,6 +35,27 @@ int DosErrorOf(int error) {
 
 constexpr int kDiskReadError = 100;
 
+// True when one of the 8 bytes of word is b.
+inline bool HasByte(std::uint64_t word, unsigned char b) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  std::uint64_t x = word ^ (kOnes * b);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// The first CR, LF or Ctrl-Z in [p, end), or end. Eight bytes are looked at
+// at a time while none of them is one of those.
+const char* FindLineEnd(const char* p, const char* end) {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, kCtrlZ)) break;
+    p += 8;
+  }
+  while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+  return p;
+}
+
 }  // namespace
 
 void Scanner::OpenSourceFile(std::string_view name) {
@@ -241,8 +262,7 @@ void Scanner::ReadSourceLine() {
     if (bufferPos_ == bufferLength_ && !FillBuffer()) break;
     const char* start = buffer_.data() + bufferPos_;
     const char* end = buffer_.data() + bufferLength_;
-    const char* p = start;
-    while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
+    const char* p = FindLineEnd(start, end);
     std::size_t room = kMaxRawLine - LineBuffer.size();
     LineBuffer.append(start, std::min<std::size_t>(static_cast<std::size_t>(p - start), room));
     bufferPos_ += static_cast<std::size_t>(p - start);
