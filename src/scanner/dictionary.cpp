@@ -25,17 +25,12 @@ inline unsigned char Fold(unsigned char c, bool caseSensitive) {
   return (!caseSensitive && c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
 }
 
-// The bucket of a key whose (folded) character codes add up to sum.
-std::uint16_t BucketOfSum(std::uint16_t sum, std::uint16_t bucketCount) {
-  if (bucketCount == 0) return 0;  // a table of no buckets still has its one spare slot
-  std::uint16_t scaled = static_cast<std::uint16_t>(sum * 19u);
-  return static_cast<std::uint16_t>(scaled % bucketCount);
-}
-
 std::uint16_t HashOf(std::string_view key, bool fold, std::uint16_t bucketCount) {
+  if (bucketCount == 0) return 0;  // a table of no buckets still has its one spare slot
   std::uint16_t sum = 0;
   for (unsigned char c : key) sum = static_cast<std::uint16_t>(sum + Fold(c, !fold));
-  return BucketOfSum(sum, bucketCount);
+  std::uint16_t scaled = static_cast<std::uint16_t>(sum * 19u);
+  return static_cast<std::uint16_t>(scaled % bucketCount);
 }
 
 std::size_t EntrySize(std::size_t keyLength) { return offsetof(DictEntry, Key) + keyLength; }
@@ -95,21 +90,15 @@ int DictAdd(Dictionary& dictionary, std::string_view key, std::uint32_t value) {
 
 bool DictLookup(const Dictionary& dictionary, std::string_view key, std::uint32_t& value) {
   if (!dictionary.Buckets) return false;
-  // No entry holds a longer key.
-  if (key.size() > 255) return false;
-  // The scanner looks up every word it reads: the key is folded once, and
-  // hashed as it is folded, then compared with the stored (folded) keys.
   const bool cs = dictionary.CaseSensitive;
-  char folded[255];
-  std::uint16_t sum = 0;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    unsigned char c = Fold(static_cast<unsigned char>(key[i]), cs);
-    folded[i] = static_cast<char>(c);
-    sum = static_cast<std::uint16_t>(sum + c);
-  }
-  for (const DictEntry* e = dictionary.Buckets[BucketOfSum(sum, dictionary.BucketCount)]; e; e = e->Next) {
+  for (const DictEntry* e = dictionary.Buckets[HashOf(key, !cs, dictionary.BucketCount)]; e;
+       e = e->Next) {
     if (e->KeyLength != key.size()) continue;
-    if (std::memcmp(e->Key, folded, key.size()) == 0) {
+    std::size_t i = 0;
+    while (i < key.size() &&
+           static_cast<unsigned char>(e->Key[i]) == Fold(static_cast<unsigned char>(key[i]), cs))
+      ++i;
+    if (i == key.size()) {
       switch (dictionary.ValueSize) {
         case 1: value = e->Value & 0xFFu; break;
         case 2: value = e->Value & 0xFFFFu; break;
