@@ -295,10 +295,14 @@ void Scanner::ReadSourceLine() {
 void Scanner::AdvanceLine() {
   while (LinePos > lineLength_) {
     ++LineNumber;
-    std::uint32_t tick = TickCounter ? TickCounter() : 0;
-    if (tick >= NextUpdateTick) {
-      if (ShowProgress) ShowRedrawCount(LineNumber);
-      NextUpdateTick = tick + 5;
+    // Only a terminal shows the redrawn count, so only there is the clock
+    // read for every line.
+    if (ConsoleIsTerminal()) {
+      std::uint32_t tick = TickCounter ? TickCounter() : 0;
+      if (tick >= NextUpdateTick) {
+        if (ShowProgress) ShowRedrawCount(LineNumber);
+        NextUpdateTick = tick + 5;
+      }
     }
     if (AtEndOfFile()) {
       if (IsIncludeFile && FileDepth > 1) {

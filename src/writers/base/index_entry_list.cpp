@@ -52,24 +52,29 @@ bool IndexEntryList::RankNames() const {
     if (items[i]->NameId < NoName || items[i]->NameId >= names) return false;  // the plain path reports it
   if (rankedNames_ == names) return true;
   try {
-    // Sorted by the first 8 bytes of the key first, big-endian and padded
-    // with zeros, which orders as the keys do; only equal prefixes need the
-    // whole keys, which lie all over the heap.
+    // Sorted by the first 16 bytes of the key first, big-endian and padded
+    // with zeros, which orders as the keys do; only longer keys with equal
+    // prefixes need the whole keys, which lie all over the heap.
     struct Ranked {
-      std::uint64_t Prefix;
+      std::uint64_t High;
+      std::uint64_t Low;
       NameId Id;
     };
     std::vector<Ranked> ids;
     ids.reserve(static_cast<std::size_t>(names) + 1);
+    auto bytes = [](std::string_view key, std::size_t from) {
+      std::uint64_t word = 0;
+      for (std::size_t k = from; k < from + 8; ++k)
+        word = (word << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+      return word;
+    };
     for (NameId id = NoName; id < names; ++id) {
       std::string_view key = KeyOf(id);
-      std::uint64_t prefix = 0;
-      for (std::size_t k = 0; k < 8; ++k)
-        prefix = (prefix << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
-      ids.push_back({prefix, id});
+      ids.push_back({bytes(key, 0), bytes(key, 8), id});
     }
     auto compare = [this](const Ranked& a, const Ranked& b) {
-      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+      if (a.High != b.High) return a.High < b.High ? -1 : 1;
+      if (a.Low != b.Low) return a.Low < b.Low ? -1 : 1;
       return CompareNameKeys(KeyOf(a.Id), KeyOf(b.Id));
     };
     std::sort(ids.begin(), ids.end(), [&compare](const Ranked& a, const Ranked& b) { return compare(a, b) < 0; });

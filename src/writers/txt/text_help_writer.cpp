@@ -24,11 +24,21 @@ constexpr std::int32_t kMappedTopics = 1 << 24;
 // so that a storage failure shows here once the bytes have reached it.
 class GatheringStream : public Stream {
  public:
-  GatheringStream(std::unique_ptr<Stream> base, std::size_t capacity)
-      : base_(std::move(base)), gathered_(new (std::nothrow) std::uint8_t[capacity]) {
+  /// Gathers in buffer (capacity bytes), or in a new one when it is null.
+  GatheringStream(std::unique_ptr<Stream> base, std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity)
+      : base_(std::move(base)), gathered_(std::move(buffer)) {
+    if (!gathered_) gathered_.reset(new (std::nothrow) std::uint8_t[capacity]);
     capacity_ = gathered_ ? capacity : 0;  // without a buffer every write goes straight on
   }
   ~GatheringStream() override { Deliver(); }
+
+  /// Hands the gathered bytes on and gives up the buffer; later writes go
+  /// straight to the base.
+  std::unique_ptr<std::uint8_t[]> ReleaseBuffer() {
+    Deliver();
+    capacity_ = 0;
+    return std::move(gathered_);
+  }
 
   void Flush() override {
     Deliver();
@@ -111,7 +121,8 @@ std::unique_ptr<Stream> TextHelpWriter::NewTopicBuffer() {
       new (std::nothrow) PagedStream(Storage(), 0, kTopicPageSize, Storage().FastOrder));
   if (!buffer || buffer->Status() != StreamOk) return nullptr;
   // The allocation comes first: when it fails, buffer has not been moved.
-  std::unique_ptr<Stream> gathering(new (std::nothrow) GatheringStream(std::move(buffer), kTopicPageSize));
+  std::unique_ptr<Stream> gathering(
+      new (std::nothrow) GatheringStream(std::move(buffer), std::move(spareGathering_), kTopicPageSize));
   if (!gathering) return buffer;
   return gathering;
 }
@@ -157,6 +168,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
     recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == nullptr ? record : &kSeveralRecords_);
   }
   HighestTopic = std::max(HighestTopic, topic);
+  if (auto* gathering = dynamic_cast<GatheringStream*>(writer->Text.get())) spareGathering_ = gathering->ReleaseBuffer();
   // The writer and its buffer go here.
 }
 

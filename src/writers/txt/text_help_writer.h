@@ -83,6 +83,9 @@ class TextHelpWriter : public HelpWriter {
   void NoteFailure(const Stream& stream);
 
   int textLost_ = 0;
+  // The gathering buffer of the last closed topic, for the next one: a run
+  // opens a topic for nearly every name it declares.
+  std::unique_ptr<std::uint8_t[]> spareGathering_;
 };
 
 }  // namespace unitdocs

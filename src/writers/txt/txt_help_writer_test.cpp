@@ -368,7 +368,9 @@ TEST(TxtHelpWriter, ATopicBufferThatFillsUpKeepsItsFirstPageAndReportsTheLoss) {
   ASSERT_TRUE(w);
   std::string written;
   for (int i = 0; i < 1000; ++i) {
-    std::string token = "t" + std::to_string(i) + " ";
+    std::string token = std::to_string(i);
+    token.insert(0, 1, 't');
+    token += ' ';
     w->WriteText(token);
     written += token;
   }
