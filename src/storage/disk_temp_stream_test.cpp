@@ -119,7 +119,10 @@ TEST(TempDiskFree, LargestAmongTheDirectories) {
   ScratchDir dir;
   std::int64_t free = FileSystemFreeBytes(dir.Path());
   EXPECT_GT(free, 0);
-  EXPECT_EQ(TempDiskFree("/nonexistent-unitdocs-a;" + dir.Path()), free);
+  // Other processes write to the same file system meanwhile, so the two
+  // readings agree only roughly.
+  EXPECT_NEAR(static_cast<double>(TempDiskFree("/nonexistent-unitdocs-a;" + dir.Path())),
+              static_cast<double>(free), 256.0 * 1024 * 1024);
   EXPECT_EQ(TempDiskFree("/nonexistent-unitdocs-a"), 0);
 }
 
