@@ -18,6 +18,8 @@ namespace unitdocs {
 
 namespace {
 
+constexpr int kStackOverflow = 202;  // the run-time error a deeper recursion would meet
+
 // LABEL to IMPLEMENTATION: the words that end a declaration section.
 bool EndsSection(int code) { return code >= TokLabel && code <= TokImplementation; }
 
@@ -227,7 +229,14 @@ void Parser::VarList(TopicWriter* summary, std::string_view indent) {
   }
 }
 
+Parser::NestingLevel::NestingLevel(Parser& parser) : parser_(parser) {
+  // Far deeper than any unit nests its types, and far below what the stack holds.
+  constexpr int kMaxNesting = 1000;
+  if (++parser_.nesting_ > kMaxNesting) parser_.scan().SystemError(kStackOverflow);
+}
+
 void Parser::TypeExpression(TopicWriter* summary, bool nested) {
+  NestingLevel level(*this);
   Scanner& s = scan();
   NextSignificant();
   if (summary && StartsSummaryType(s.TokenCode)) {

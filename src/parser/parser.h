@@ -228,6 +228,21 @@ class Parser {
   std::int32_t TableWidthTopic(const Symbol& symbol, KindSet kinds) const;
   void ProcessFile(SourceEntry& entry);
 
+  // One more level of type nesting (a component type, a record's fields, a
+  // variant) while it lives. Each level recurses, so a source that nests
+  // deeper than any real unit ends the run with a source error instead of
+  // running out of stack.
+  class NestingLevel {
+   public:
+    explicit NestingLevel(Parser& parser);
+    ~NestingLevel() { --parser_.nesting_; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   RunState& run_;
   std::string text_;           // reused buffer for text written with a blank added
   TopicWriter* echoOverride_ = nullptr;  // a summary that receives echoed case labels
@@ -238,6 +253,7 @@ class Parser {
   // again after an ancestor changes.
   std::unordered_map<const Symbol*, std::vector<std::pair<Symbol*, Symbol*>>> descendants_;
   bool descendantsValid_ = false;
+  int nesting_ = 0;  // open NestingLevels
   void BuildDescendants();
   std::vector<SourceEntry*> unitsInProgress_;  // files being read, outermost first
 };

@@ -66,6 +66,7 @@ void Parser::RecordType() {
 }
 
 void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
+  NestingLevel level(*this);
   Scanner& s = scan();
   std::string indentation(indentationIn);
   if (run_.WritePass && !Hidden && summary) {

@@ -190,5 +190,42 @@ TEST(RecordErrors, EndTheRunWithTheirReports) {
   }
 }
 
+// Each level of nesting recurses; far past what any unit nests, the run ends
+// with a report instead of running out of stack.
+TEST(RecordErrors, NestingDeeperThanTheStackAllowsIsReported) {
+  auto nestedRecords = [](int depth) {
+    std::string text = "TR = ";
+    for (int i = 0; i < depth; ++i) text += "record F: array [1..2] of\n";
+    text += "Integer;\n";
+    for (int i = 0; i < depth; ++i) text += "end;\n";
+    return text;
+  };
+  auto nestedVariants = [](int depth) {
+    std::string text = "TR = record case Byte of\n";
+    for (int i = 0; i < depth; ++i) text += "0: (F" + std::to_string(i) + ": Integer; case Byte of\n";
+    text += "1: (G: Integer)";
+    for (int i = 0; i < depth; ++i) text += ")\n";
+    text += "end;\n";
+    return text;
+  };
+  struct Case {
+    std::string declaration;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {nestedRecords(200), -1},
+      {nestedRecords(20000), 1},
+      {nestedVariants(400), -1},
+      {nestedVariants(20000), 1},
+  };
+  for (const Case& c : cases) {
+    ParserTestRun t;
+    t.AddFile("U.PAS", "unit U;\ninterface\ntype\n" + c.declaration + "implementation\n");
+    EXPECT_EQ(t.Run(), c.exitCode) << t.console.str();
+    const bool reported = t.console.str().find(") Stack overflow\n") != std::string::npos;
+    EXPECT_EQ(reported, c.exitCode == 1) << t.console.str();
+  }
+}
+
 }  // namespace
 }  // namespace unitdocs
