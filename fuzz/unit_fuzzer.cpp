@@ -10,6 +10,10 @@
 //   bit 2     /L   bit 3 /S   bit 4 /DFUZZ   bit 5 /$N+
 //   bit 6     the used unit lies in a directory given with /U instead of on
 //             the command line
+//   bit 7     a second options byte follows: bits 0-4 a tab size for /T,
+//             bits 5-6 the temporary storage (as on a host with EMS and XMS,
+//             with neither, with a little of each, with memory streams
+//             limited too), so that every spill path runs
 
 #include <unistd.h>
 
@@ -97,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored)) fs::remove_all(entry.path(), ignored);
 
   std::uint8_t options = data[0];
-  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::uint8_t moreOptions = 0;
+  std::size_t head = 1;
+  if ((options & 128) && size > 1) moreOptions = data[head++];
+  std::string_view rest(reinterpret_cast<const char*>(data + head), size - head);
   std::string_view parts[3];
   for (int i = 0; i < 3; ++i) {
     std::size_t cut = i < 2 ? rest.find('\x01') : std::string_view::npos;
@@ -123,6 +130,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options & 8) args.push_back("/S");
   if (options & 16) args.push_back("/DFUZZ");
   if (options & 32) args.push_back("/$N+");
+  unitdocs::TempStorageConfig storage;
+  if (options & 128) {
+    args.push_back("/T");
+    args.push_back(std::to_string(moreOptions & 31));
+    switch ((moreOptions >> 5) & 3) {
+      case 1:
+        storage.EmsInstalled = false;
+        storage.XmsInstalled = false;
+        break;
+      case 2:
+        storage.EmsPages = 2;
+        storage.XmsKb = 64;
+        break;
+      case 3:
+        storage.EmsPages = 1;
+        storage.XmsKb = 16;
+        storage.MemoryBytes = 4096;
+        break;
+    }
+  }
   args.push_back(mainFile);
   if (!parts[2].empty()) {
     if (options & 64) {
@@ -138,8 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code;
   {
     std::ostringstream console;
-    unitdocs::RunDriver driver(console, false);
+    unitdocs::RunDriver driver(console, false, storage);
     code = driver.Main(args);
+    // For replaying one input by hand: what the run said and how it ended.
+    if (std::getenv("UNITDOCS_FUZZ_VERBOSE")) {
+      std::string line;
+      for (const std::string& arg : args) line += arg + " ";
+      std::fprintf(stderr, "unitdocs %s\n%s\nexit code %d\n", line.c_str(), console.str().c_str(), code);
+    }
   }
   // 0: documented (or the usage text); 1: a source or fatal error. Anything
   // else is a run-time error the input should never cause.
