@@ -25,12 +25,17 @@ inline unsigned char Fold(unsigned char c, bool caseSensitive) {
   return (!caseSensitive && c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
 }
 
-std::uint16_t HashOf(std::string_view key, bool fold, std::uint16_t bucketCount) {
+std::uint16_t HashOf(std::string_view key, bool fold, const Dictionary& dictionary) {
+  const std::uint16_t bucketCount = dictionary.BucketCount;
   if (bucketCount == 0) return 0;  // a table of no buckets still has its one spare slot
   std::uint16_t sum = 0;
   for (unsigned char c : key) sum = static_cast<std::uint16_t>(sum + Fold(c, !fold));
   std::uint16_t scaled = static_cast<std::uint16_t>(sum * 19u);
-  return static_cast<std::uint16_t>(scaled % bucketCount);
+  // scaled % bucketCount: the scanner hashes every word it reads, and a
+  // division would be the slowest step. For 16-bit values the quotient
+  // scaled * ceil(2^32 / bucketCount) / 2^32 is exact.
+  std::uint32_t quotient = static_cast<std::uint32_t>((scaled * dictionary.BucketMagic) >> 32);
+  return static_cast<std::uint16_t>(scaled - quotient * bucketCount);
 }
 
 std::size_t EntrySize(std::size_t keyLength) { return offsetof(DictEntry, Key) + keyLength; }
@@ -40,7 +45,7 @@ std::size_t EntrySize(std::size_t keyLength) { return offsetof(DictEntry, Key) +
 Dictionary::~Dictionary() { DictFree(*this); }
 
 std::uint16_t DictHash(const Dictionary& dictionary, std::string_view key) {
-  return HashOf(key, false, dictionary.BucketCount);
+  return HashOf(key, false, dictionary);
 }
 
 int DictCreate(Dictionary& dictionary, unsigned bucketCount, bool caseSensitive,
@@ -54,6 +59,7 @@ int DictCreate(Dictionary& dictionary, unsigned bucketCount, bool caseSensitive,
   std::memset(block, 0, bytes);
   dictionary.Buckets = static_cast<DictEntry**>(block);
   dictionary.BucketCount = static_cast<std::uint16_t>(bucketCount);
+  dictionary.BucketMagic = bucketCount == 0 ? 0 : ((std::uint64_t{1} << 32) + bucketCount - 1) / bucketCount;
   dictionary.CaseSensitive = caseSensitive;
   dictionary.ValueSize = static_cast<std::uint8_t>(valueSize);
   return DictDone;
@@ -82,7 +88,7 @@ int DictAdd(Dictionary& dictionary, std::string_view key, std::uint32_t value) {
   entry->KeyLength = static_cast<std::uint8_t>(key.size());
   for (std::size_t i = 0; i < key.size(); ++i)
     entry->Key[i] = static_cast<char>(Fold(static_cast<unsigned char>(key[i]), dictionary.CaseSensitive));
-  std::uint16_t bucket = HashOf(key, !dictionary.CaseSensitive, dictionary.BucketCount);
+  std::uint16_t bucket = HashOf(key, !dictionary.CaseSensitive, dictionary);
   entry->Next = dictionary.Buckets[bucket];
   dictionary.Buckets[bucket] = entry;
   return DictDone;
@@ -91,7 +97,7 @@ int DictAdd(Dictionary& dictionary, std::string_view key, std::uint32_t value) {
 bool DictLookup(const Dictionary& dictionary, std::string_view key, std::uint32_t& value) {
   if (!dictionary.Buckets) return false;
   const bool cs = dictionary.CaseSensitive;
-  for (const DictEntry* e = dictionary.Buckets[HashOf(key, !cs, dictionary.BucketCount)]; e;
+  for (const DictEntry* e = dictionary.Buckets[HashOf(key, !cs, dictionary)]; e;
        e = e->Next) {
     if (e->KeyLength != key.size()) continue;
     std::size_t i = 0;

@@ -35,6 +35,7 @@ struct Dictionary {
   DictEntry** Buckets = nullptr;  // BucketCount + 1 chain heads; the last is never hashed to
   bool CaseSensitive = false;     // false: keys are folded (ASCII a-z to A-Z)
   std::uint8_t ValueSize = 0;     // 1, 2 or 4 low-order bytes returned by lookups
+  std::uint64_t BucketMagic = 0;  // ceil(2^32 / BucketCount): the hash's remainder without a division
 };
 
 /// The bucket of a key as given (callers fold it first when the table folds).

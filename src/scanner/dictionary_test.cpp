@@ -18,6 +18,23 @@ TEST(Dictionary, HashSpreadsKeySums) {
   EXPECT_EQ(DictHash(d, std::string(1, '\x01')), 19);
 }
 
+// The bucket is the scaled sum modulo the bucket count, for every table size
+// (the remainder is computed without a division).
+TEST(Dictionary, HashIsTheScaledSumModuloTheBucketCount) {
+  for (unsigned buckets : {1u, 2u, 3u, 7u, 63u, 64u, 1000u, 4093u, DictMaxBuckets - 1, DictMaxBuckets}) {
+    Dictionary d;
+    ASSERT_EQ(DictCreate(d, buckets, true, 4), DictDone);
+    std::string key;
+    for (int length = 0; length < 600; ++length) {
+      std::uint16_t sum = 0;
+      for (char c : key) sum = static_cast<std::uint16_t>(sum + static_cast<unsigned char>(c));
+      std::uint16_t scaled = static_cast<std::uint16_t>(sum * 19u);
+      ASSERT_EQ(DictHash(d, key), scaled % buckets) << buckets << " buckets, key length " << length;
+      key += static_cast<char>(0x80 + (length * 37) % 128);
+    }
+  }
+}
+
 TEST(Dictionary, CreateChecksItsLimitsBeforeAllocating) {
   Dictionary d;
   EXPECT_EQ(DictCreate(d, DictMaxBuckets, false, 1), DictDone);
