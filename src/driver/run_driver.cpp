@@ -25,6 +25,9 @@ namespace unitdocs {
 namespace {
 
 constexpr int kLanguageLevel = 9;  // every word of the keyword table is a keyword
+// A 2 KB buffer, as DOS memory allowed, cost one write call per 2 KB of a
+// large help file; the bytes written are the same with any size.
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
 // Removes a half-written help file on every way out of the run, unless the
 // file was completed and renamed over its target.
@@ -225,7 +228,7 @@ void RunDriver::WriteHelpFile() {
   ::close(fd);
 
   std::unique_ptr<BufferedFileStream> out =
-      BufferedFileStream::Open(pending.Path(), BufferedFileStream::OpenMode::Update, 2048);
+      BufferedFileStream::Open(pending.Path(), BufferedFileStream::OpenMode::Update, kOutputBufferSize);
   if (!out || out->Status() != StreamOk) {
     console_.flush();
     FatalError("Cannot create " + Settings.OutputFileName);
