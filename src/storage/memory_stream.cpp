@@ -16,12 +16,29 @@ void MemoryBudget::Give(std::int64_t size) {
   if (free_ >= 0) free_ += size;
 }
 
+std::unique_ptr<std::uint8_t[]> MemoryBudget::TakeSpare(std::uint16_t size) {
+  for (Spare& spare : spares_)
+    if (spare.Buffer && spare.Size == size) return std::move(spare.Buffer);
+  return nullptr;
+}
+
+void MemoryBudget::KeepSpare(std::unique_ptr<std::uint8_t[]> buffer, std::uint16_t size) {
+  for (Spare& spare : spares_) {
+    if (!spare.Buffer) {
+      spare.Buffer = std::move(buffer);
+      spare.Size = size;
+      return;
+    }
+  }
+}
+
 MemoryStream::MemoryStream(std::uint8_t* buffer, std::uint16_t size, std::uint16_t capacity)
     : buffer_(buffer), size_(size), capacity_(capacity) {}
 
 std::unique_ptr<MemoryStream> MemoryStream::Create(std::uint16_t size, MemoryBudget* budget) {
   if (budget != nullptr && !budget->Take(size)) return nullptr;
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]());
+  std::unique_ptr<std::uint8_t[]> buffer = budget != nullptr ? budget->TakeSpare(size) : nullptr;
+  if (!buffer) buffer.reset(new (std::nothrow) std::uint8_t[size == 0 ? 1 : size]);
   if (!buffer) {
     if (budget != nullptr) budget->Give(size);
     return nullptr;
@@ -45,7 +62,9 @@ std::unique_ptr<MemoryStream> MemoryStream::CreateOver(std::unique_ptr<std::uint
 }
 
 MemoryStream::~MemoryStream() {
-  if (budget_ != nullptr) budget_->Give(capacity_);
+  if (budget_ == nullptr) return;
+  budget_->Give(capacity_);
+  if (owned_) budget_->KeepSpare(std::move(owned_), capacity_);
 }
 
 void MemoryStream::Read(void* buffer, std::size_t count) {

@@ -1,6 +1,7 @@
 #pragma once
 // Temporary storage in conventional memory: a buffer of fixed capacity.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -24,13 +25,29 @@ class MemoryBudget {
   /// Bytes still free; negative when unlimited.
   std::int64_t Free() const { return free_; }
 
+  /// A buffer of size bytes kept from a stream that ended, or null.
+  std::unique_ptr<std::uint8_t[]> TakeSpare(std::uint16_t size);
+  /// Keeps a buffer of size bytes for the next stream of that capacity, while
+  /// there is room among the few spares; else frees it.
+  void KeepSpare(std::unique_ptr<std::uint8_t[]> buffer, std::uint16_t size);
+
  private:
+  // A run makes and drops a topic buffer per topic, all of one capacity;
+  // reusing them spares an allocation and a free (and the heap's
+  // consolidation of a freed page) each time. Spares are not charged.
+  struct Spare {
+    std::unique_ptr<std::uint8_t[]> Buffer;
+    std::uint16_t Size = 0;
+  };
+
   std::int64_t free_;
+  std::array<Spare, 4> spares_;
 };
 
 class MemoryStream : public Stream {
  public:
-  /// A new zero-filled buffer of size bytes, owned, Size 0. Null when memory
+  /// A new buffer of size bytes, owned, Size 0 (reads never see the bytes
+  /// past Size, so the buffer is not cleared). Null when memory
   /// is short (the allocation fails, or budget, when given, has too little).
   /// REQUIRES: budget outlives the stream.
   static std::unique_ptr<MemoryStream> Create(std::uint16_t size, MemoryBudget* budget = nullptr);
@@ -58,7 +75,7 @@ class MemoryStream : public Stream {
 
   std::uint8_t* buffer_;
   std::unique_ptr<std::uint8_t[]> owned_;  // buffer_ when the stream owns it
-  MemoryBudget* budget_ = nullptr;         // charged with capacity_ while the stream lives
+  MemoryBudget* budget_ = nullptr;         // charged with capacity_ while the stream lives; keeps owned_ after
   std::uint16_t position_ = 0;
   std::uint16_t size_;
   std::uint16_t capacity_;

@@ -79,6 +79,26 @@ TEST(MemoryStream, BudgetRunsOutAndComesBack) {
   EXPECT_NE(MemoryStream::Create(4096, &budget), nullptr);
 }
 
+TEST(MemoryStream, AReusedBufferShowsNothingOfTheStreamBefore) {
+  MemoryBudget budget(10000);
+  auto a = MemoryStream::Create(4096, &budget);
+  a->Write("secret", 6);
+  const std::uint8_t* kept = a->Buffer();
+  a.reset();
+  auto other = MemoryStream::Create(2048, &budget);  // another capacity: a buffer of its own
+  EXPECT_NE(other->Buffer(), kept);
+  auto b = MemoryStream::Create(4096, &budget);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Buffer(), kept);
+  EXPECT_EQ(b->GetSize(), 0);
+  EXPECT_EQ(budget.Free(), 10000 - 2048 - 4096);
+  std::uint8_t buf[6];
+  std::memset(buf, 0xEE, sizeof buf);
+  b->Read(buf, sizeof buf);
+  EXPECT_EQ(b->Status(), StreamReadError);
+  for (std::uint8_t c : buf) EXPECT_EQ(c, 0);
+}
+
 TEST(FillStream, CountsWritesAndReadsTheFillByte) {
   FillStream f(0x2A);
   std::uint8_t junk[300] = {};
