@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "collections/long_collection.h"
 
@@ -38,10 +38,13 @@ class NameKey {
  public:
   explicit NameKey(std::string_view name);
   std::string_view Text() const { return {text_, length_}; }
+  /// The hash of Text, computed while upper-casing.
+  std::uint32_t Hash() const { return hash_; }
 
  private:
   char text_[255];
   std::size_t length_;
+  std::uint32_t hash_;
 };
 
 struct NameEntry {
@@ -53,6 +56,10 @@ struct NameEntry {
 /// Entries are kept in order of first interning, so slot k of ByIndex holds
 /// the entry whose Index is k; a hash of the upper-cased names finds a stored
 /// name in constant time.
+///
+/// The hash is an open-addressing table of {hash, index} pairs probed
+/// linearly and kept at most half full: a probe reads one small slot and
+/// compares the names only when the full hashes agree.
 class NamePool {
  public:
   /// The run creates GlobalNames with capacity 0 and growth 128.
@@ -67,10 +74,7 @@ class NamePool {
   /// NoName; interns nothing.
   NameId Lookup(std::string_view text) const { return Lookup(NameKey(text)); }
   /// The same for a name upper-cased already.
-  NameId Lookup(const NameKey& key) const {
-    auto found = byKey_.find(key.Text());
-    return found == byKey_.end() ? NoName : found->second;
-  }
+  NameId Lookup(const NameKey& key) const;
   /// The stored spelling; empty for NoName. An index that Intern never
   /// returned ends the run with run-time error 213.
   const std::string& NameText(NameId index) const;
@@ -82,8 +86,16 @@ class NamePool {
   std::int32_t Count() const { return ByIndex.Count(); }
 
  private:
-  LongCollection<NameEntry*> ByIndex;                   // owns the entries
-  std::unordered_map<std::string_view, NameId> byKey_;  // views of the entries' Key
+  struct Slot {
+    std::uint32_t Hash;
+    NameId Index;  // NoName: the slot is free
+  };
+
+  void Grow();
+
+  LongCollection<NameEntry*> ByIndex;  // owns the entries
+  std::vector<Slot> slots_;            // a power of two in size, or empty
+
 };
 
 }  // namespace unitdocs

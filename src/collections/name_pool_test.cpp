@@ -77,6 +77,10 @@ TEST(NamePool, IndicesGoPast32767) {
   for (int i = 0; i < n; ++i) ASSERT_EQ(pool.Intern("N" + std::to_string(i)), i);
   EXPECT_EQ(pool.NameText(n - 1), "N" + std::to_string(n - 1));
   EXPECT_EQ(pool.Intern("n39999"), n - 1);
+  // Every name is still found after the hash has grown many times.
+  for (int i = 0; i < n; ++i) ASSERT_EQ(pool.Lookup("n" + std::to_string(i)), i);
+  EXPECT_EQ(pool.Lookup("N" + std::to_string(n)), NoName);
+  EXPECT_EQ(pool.Count(), n);
 }
 
 TEST(NamePool, LongTextIsCutTo255) {
