@@ -109,10 +109,8 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // A store that lost text would give a file that silently lacks it.
   if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
 
-  TextStream text(std::move(out), "");
-  TextFile& file = text.Text();
-  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
-  file.Rewrite();
+  HelpFileText output(std::move(out));
+  TextFile& file = output.File();
   file.WriteLine("This help file produced by UNITDOCS");
   file.WriteLine(".attrdefaults font 13 size 10");
   file.WriteLine(".titledefaults font 13 size 12 bold on italic off align left");
@@ -121,7 +119,6 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   index.SortIn(SortByTopic, Random());
   std::string line;  // kept across entries to save allocations
   std::int32_t written = 0;
-  int readError = 0;
   std::int32_t i = 0;
   while (i < index.Count()) {
     const IndexEntry& entry = index.EntryAt(i);
@@ -156,9 +153,7 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       }
       file.WriteLine(".LIST alltopics");
       file.WriteLine(".PAR");
-      Stream& stored = *reader->Text;
-      text.CopyFrom(stored, stored.GetSize());
-      if (readError == 0) readError = StreamIoResult(stored);
+      output.CopyTopic(*reader);
       file.WriteLine();
       file.WriteLine(".ENDPAR");
       reader.reset();
@@ -166,14 +161,10 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     }
     ReportProgress(written);
   }
-  file.Close();
-  text.Flush();
-  int result = file.IoResult();
-  if (result == 0) result = StreamIoResult(text);
-  if (result == 0) result = readError;
+  WriteStatus result = output.Finish();
 
   index.SortIn(SortByName, Random());
-  return static_cast<WriteStatus>(result);
+  return result;
 }
 
 }  // namespace unitdocs

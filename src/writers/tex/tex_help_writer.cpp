@@ -247,10 +247,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // A store that lost text would give a file that silently lacks it.
   if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
 
-  TextStream text(std::move(out), "");
-  TextFile& file = text.Text();
-  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
-  file.Rewrite();
+  HelpFileText output(std::move(out));
+  TextFile& file = output.File();
   file.WriteLine("\\documentstyle[makeidx,unitdocs]{article}");
   file.WriteLine("\\makeindex");
   file.WriteLine("\\begin{document}");
@@ -279,7 +277,6 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
   std::string line;  // kept across topics to save allocations
-  int readError = 0;
   for (std::int32_t i = 0; i < Topics.Count(); ++i) {
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
@@ -316,9 +313,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         file.Write(line);
         if (parts.Kind != kNoKind) WriteEscaped(file, parts.Item);
         file.WriteLine("}");
-        Stream& stored = *reader->Text;
-        text.CopyFrom(stored, stored.GetSize());
-        if (readError == 0) readError = StreamIoResult(stored);
+        output.CopyTopic(*reader);
         file.WriteLine("\\end{helptopic}");
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
@@ -339,12 +334,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   file.WriteLine("\\printindex");
   file.WriteLine();
   file.WriteLine("\\end{document}");
-  file.Close();
-  text.Flush();
-  int result = file.IoResult();
-  if (result == 0) result = StreamIoResult(text);
-  if (result == 0) result = readError;
-  return static_cast<WriteStatus>(result);
+  return output.Finish();
 }
 
 }  // namespace unitdocs

@@ -193,4 +193,26 @@ std::unique_ptr<TopicWriter> TextHelpWriter::ReopenTopic(std::int32_t topic) {
   return reader;
 }
 
+TextHelpWriter::HelpFileText::HelpFileText(std::unique_ptr<Stream> out) : text_(std::move(out), "") {
+  TextFile& file = text_.Text();
+  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
+  file.Rewrite();
+}
+
+void TextHelpWriter::HelpFileText::CopyTopic(TopicWriter& reader) {
+  Stream& stored = *reader.Text;
+  text_.CopyFrom(stored, stored.GetSize());
+  if (readError_ == 0) readError_ = StreamIoResult(stored);
+}
+
+WriteStatus TextHelpWriter::HelpFileText::Finish() {
+  TextFile& file = text_.Text();
+  file.Close();
+  text_.Flush();
+  int result = file.IoResult();
+  if (result == 0) result = StreamIoResult(text_);
+  if (result == 0) result = readError_;
+  return static_cast<WriteStatus>(result);
+}
+
 }  // namespace unitdocs

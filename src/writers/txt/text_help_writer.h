@@ -9,6 +9,7 @@
 
 #include "collections/long_collection.h"
 #include "storage/paged_stream.h"
+#include "storage/text_stream.h"
 #include "writers/base/help_writer.h"
 #include "writers/base/topic_writer.h"
 
@@ -63,6 +64,23 @@ class TextHelpWriter : public HelpWriter {
   std::int32_t HighestTopic = 0;
 
  protected:
+  /// The help file as a text device, for a format's WriteFile: I/O errors are
+  /// kept, not raised, and Finish gives the outcome for the driver.
+  class HelpFileText {
+   public:
+    /// Opens out (taken over) for writing.
+    explicit HelpFileText(std::unique_ptr<Stream> out);
+    TextFile& File() { return text_.Text(); }
+    /// Copies a reopened topic's stored bytes into the file.
+    void CopyTopic(TopicWriter& reader);
+    /// Closes the file: WriteComplete, or the first write or read error.
+    WriteStatus Finish();
+
+   private:
+    TextStream text_;
+    int readError_ = 0;
+  };
+
   /// The index, the store (8,192-byte pages in the buffer order) and the
   /// topic list; check Constructed afterwards.
   explicit TextHelpWriter(const WriterServices& services);

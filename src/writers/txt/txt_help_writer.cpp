@@ -65,15 +65,12 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // A store that lost text would give a file that silently lacks it.
   if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
 
-  TextStream text(std::move(out), "");
-  TextFile& file = text.Text();
-  file.IoChecks = false;  // the outcome goes back to the driver, which reports it
-  file.Rewrite();
+  HelpFileText output(std::move(out));
+  TextFile& file = output.File();
   file.Write("!WIDTH 78");
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
-  int readError = 0;
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     const std::string& name = index.NameOf(entry);
@@ -91,20 +88,14 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         file.WriteLine("!INDEX 1");
       }
       file.WriteLine(kDashedLine);
-      Stream& stored = *reader->Text;
-      text.CopyFrom(stored, stored.GetSize());
-      if (readError == 0) readError = StreamIoResult(stored);
+      output.CopyTopic(*reader);
     }
     ReportProgress(i);
   }
-  file.Close();
-  text.Flush();
-  int result = file.IoResult();
-  if (result == 0) result = StreamIoResult(text);
-  if (result == 0) result = readError;
+  WriteStatus result = output.Finish();
 
   index.SortIn(SortByName, Random());
-  return static_cast<WriteStatus>(result);
+  return result;
 }
 
 }  // namespace unitdocs
