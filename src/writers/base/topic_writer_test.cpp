@@ -9,31 +9,10 @@
 
 #include "storage/stream.h"
 #include "util/run_end.h"
+#include "writers/base/writer_test_support.h"
 
 namespace unitdocs {
 namespace {
-
-// Appends to a string the test can read.
-class StringStream : public Stream {
- public:
-  explicit StringStream(std::string& bytes) : bytes_(bytes) {}
-  std::int64_t GetPos() override { return pos_; }
-  std::int64_t GetSize() override { return static_cast<std::int64_t>(bytes_.size()); }
-  void Read(void* buffer, std::size_t count) override {
-    std::memcpy(buffer, bytes_.data() + pos_, count);
-    pos_ += count;
-  }
-  void Seek(std::int64_t position) override { pos_ = static_cast<std::size_t>(position); }
-  void Truncate() override { bytes_.resize(pos_); }
-  void Write(const void* buffer, std::size_t count) override {
-    bytes_.replace(pos_, std::min(count, bytes_.size() - pos_), static_cast<const char*>(buffer), count);
-    pos_ += count;
-  }
-
- private:
-  std::string& bytes_;
-  std::size_t pos_ = 0;
-};
 
 // The base operations with a visible link and emphasis markup, so that the
 // order of the calls the base makes shows in the bytes.

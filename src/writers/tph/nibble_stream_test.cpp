@@ -11,7 +11,6 @@
 namespace unitdocs {
 namespace {
 
-using tph_test::StringStream;
 
 // Code 0 is the line end, codes 1 to 13 'a' to 'm'.
 constexpr CompressionTable kLetters = {2, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm'};

@@ -11,8 +11,6 @@
 namespace unitdocs {
 namespace {
 
-using tph_test::StringStream;
-using tph_test::TestRun;
 using tph_test::Word;
 using tph_test::Word24;
 

@@ -13,14 +13,6 @@
 namespace unitdocs {
 namespace {
 
-/// The bytes a topic's writer holds so far.
-std::string BytesOf(TopicWriter& w) {
-  std::string bytes(static_cast<std::size_t>(w.Text->GetSize()), '\0');
-  w.Text->Seek(0);
-  w.Text->Read(bytes.data(), bytes.size());
-  return bytes;
-}
-
 std::string B(const char* text, std::size_t n) { return std::string(text, n); }
 
 TEST(TphTopicWriter, Markup) {
