@@ -54,13 +54,36 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
 Scope::Scope(const NamePool& names, Symbol* ownerSymbol)
     : SortedLongCollection(8, 8), OwnerSymbol(ownerSymbol), names_(names) {}
 
+void Scope::GrowById() {
+  std::vector<IdSlot> old(byId_.empty() ? 8 : byId_.size() * 2, IdSlot{NoName, nullptr});
+  old.swap(byId_);
+  slotBits_ = slotBits_ == 0 ? 3 : slotBits_ + 1;
+  const std::size_t mask = byId_.size() - 1;
+  for (const IdSlot& slot : old) {
+    if (slot.Id == NoName) continue;
+    std::size_t i = SlotOf(slot.Id);
+    while (byId_[i].Id != NoName) i = (i + 1) & mask;
+    byId_[i] = slot;
+  }
+}
+
+void Scope::StoreById(Symbol* symbol) {
+  // At most half full, so that probes stay short and always end at a free slot.
+  if (static_cast<std::size_t>(idCount_) + 1 > byId_.size() / 2) GrowById();
+  const std::size_t mask = byId_.size() - 1;
+  std::size_t i = SlotOf(symbol->NameId);
+  while (byId_[i].Id != NoName) i = (i + 1) & mask;
+  byId_[i] = IdSlot{symbol->NameId, symbol};
+  ++idCount_;
+}
+
 void Scope::Insert(Symbol* symbol) {
   // Equal names without regard to case have one pool index.
-  if (byId_.contains(symbol->NameId)) return;
+  if (FindId(symbol->NameId)) return;
   std::int32_t i;
   FindKey(ItemKey(symbol), i);
   InsertAt(i, symbol);
-  byId_.emplace(symbol->NameId, symbol);
+  StoreById(symbol);
   symbol->NextInScope = nullptr;
   if (LastSymbol)
     LastSymbol->NextInScope = symbol;

@@ -2,11 +2,13 @@
 // A scope: the symbols declared in one unit, record or object, in two orders:
 // sorted by name (by index) and in declaration order (the chain from
 // FirstSymbol through NextInScope). Lookups by name go through a hash of the
-// names' pool indices, since the parser looks up every identifier it links.
+// names' pool indices, since the parser looks up every identifier it links:
+// an open-addressing table of {index, symbol} probed linearly and kept at
+// most half full, so that a lookup reads one or two adjacent slots.
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "collections/name_pool.h"
 #include "collections/sorted_long_collection.h"
@@ -29,8 +31,13 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   Symbol* Find(std::string_view name) const { return FindId(names_.Lookup(name)); }
   /// The same for a name given by its index in the pool (none for NoName).
   Symbol* FindId(NameId id) const {
-    auto found = byId_.find(id);
-    return found == byId_.end() ? nullptr : found->second;
+    if (id == NoName || byId_.empty()) return nullptr;
+    const std::size_t mask = byId_.size() - 1;
+    for (std::size_t i = SlotOf(id);; i = (i + 1) & mask) {
+      const IdSlot& slot = byId_[i];
+      if (slot.Id == id) return slot.Symbol;
+      if (slot.Id == NoName) return nullptr;
+    }
   }
   /// The pool the names of this scope live in.
   const NamePool& Names() const { return names_; }
@@ -54,8 +61,23 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   using SortedLongCollection::InsertAt;
   using SortedLongCollection::PutAt;
 
+  struct IdSlot {
+    NameId Id;  // NoName: the slot is free
+    unitdocs::Symbol* Symbol;
+  };
+
+  // Fibonacci hashing: pool indices are dense, and the top bits of the
+  // product spread neighbours apart.
+  std::size_t SlotOf(NameId id) const {
+    return (static_cast<std::uint32_t>(id) * 2654435769u) >> (32 - slotBits_);
+  }
+  void StoreById(Symbol* symbol);
+  void GrowById();
+
   const NamePool& names_;
-  std::unordered_map<NameId, Symbol*> byId_;  // the same symbols by name
+  std::vector<IdSlot> byId_;  // the same symbols by name; 2^slotBits_ slots, or none
+  int slotBits_ = 0;
+  std::int32_t idCount_ = 0;
 };
 
 /// The symbol of that name in scope; failing that, when the scope belongs to

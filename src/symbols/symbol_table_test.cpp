@@ -234,12 +234,15 @@ TEST_F(SymbolTableTest, AncestorCyclesEnd) {
 TEST_F(SymbolTableTest, ManySymbolsStayFindable) {
   const int n = 5000;
   for (int i = 0; i < n; ++i) table.DeclareSymbol("Name" + std::to_string(i), KindConst);
-  for (int i = 0; i < n; i += 97) {
+  for (int i = 0; i < n; ++i) {
     Symbol* s = table.FindSymbol("NAME" + std::to_string(i));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Topic, 4 + i);
+    ASSERT_EQ(s->Topic, 4 + i);
   }
   EXPECT_EQ(table.TopScope()->Count(), n);
+  // A pooled name that no symbol of the scope has.
+  table.Names().Intern("Name" + std::to_string(n));
+  EXPECT_EQ(table.FindSymbol("Name" + std::to_string(n)), nullptr);
 }
 
 }  // namespace
