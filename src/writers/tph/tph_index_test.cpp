@@ -9,8 +9,6 @@
 namespace unitdocs {
 namespace {
 
-using tph_test::StringStream;
-using tph_test::TestRun;
 using tph_test::Word;
 
 constexpr std::size_t kIndexRecordAt = 70 + 3 + 2 + 3 * 3;  // after a context record for topics 0 to 2
