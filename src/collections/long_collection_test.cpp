@@ -138,6 +138,22 @@ TEST(LongCollection, ForEachItemVisitsInIndexOrder) {
   EXPECT_EQ(seen, (std::vector<std::intptr_t>{0, 1, 4, 9, 16}));
 }
 
+TEST(LargeBlock, ResizesWithinThePowerOfTwoKeepTheBlockAndAllResizesKeepTheBytes) {
+  auto* block = static_cast<std::uint8_t*>(LargeAlloc(40));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 40; ++i) block[i] = static_cast<std::uint8_t>(i + 1);
+  EXPECT_EQ(LargeResize(block, 40, 64), block);
+  EXPECT_EQ(LargeResize(block, 64, 33), block);
+  std::size_t size = 33;
+  for (std::size_t next : {std::size_t{65}, std::size_t{5000}, std::size_t{20}, std::size_t{100000}}) {
+    block = static_cast<std::uint8_t*>(LargeResize(block, size, next));
+    ASSERT_NE(block, nullptr);
+    size = next;
+    for (std::size_t i = 0; i < 20; ++i) ASSERT_EQ(block[i], i + 1) << "after resizing to " << next;
+  }
+  LargeFree(block, size);
+}
+
 TEST(LongCollection, InsertAtZeroOfALargeArrayShiftsEverySlotByOne) {
   Ints c(0, 20000);
   const int n = 40000;  // well over 64 KB of slots
