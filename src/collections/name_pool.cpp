@@ -63,9 +63,7 @@ NameId NamePool::Intern(std::string_view text) {
   return stored->Index;
 }
 
-const std::string& NamePool::NameText(NameId index) const {
-  return index == NoName ? kNoNameText : ByIndex.ItemAt(index)->Name;
-}
+const std::string& NamePool::NoNameText() { return kNoNameText; }
 
 const std::string* NamePool::NamePtr(NameId index) const {
   return index == NoName ? nullptr : &ByIndex.ItemAt(index)->Name;

@@ -77,7 +77,9 @@ class NamePool {
   NameId Lookup(const NameKey& key) const;
   /// The stored spelling; empty for NoName. An index that Intern never
   /// returned ends the run with run-time error 213.
-  const std::string& NameText(NameId index) const;
+  const std::string& NameText(NameId index) const {
+    return index == NoName ? NoNameText() : ByIndex.ItemAt(index)->Name;
+  }
   /// The stored name (read-only), or null for NoName.
   const std::string* NamePtr(NameId index) const;
   /// The upper-cased name of a valid index (not NoName).
@@ -92,6 +94,7 @@ class NamePool {
   };
 
   void Grow();
+  static const std::string& NoNameText();
 
   LongCollection<NameEntry*> ByIndex;  // owns the entries
   std::vector<Slot> slots_;            // a power of two in size, or empty
