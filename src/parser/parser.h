@@ -227,6 +227,11 @@ class Parser {
   std::int32_t TableTopic(const Symbol& symbol, KindSet kinds) const;
   std::int32_t TableWidthTopic(const Symbol& symbol, KindSet kinds) const;
   void ProcessFile(SourceEntry& entry);
+  /// After INTERFACE: the USES clauses and "#T" comments, then the declarations.
+  void ReadInterface();
+  /// Finishes the open member topic and makes summary, the record's or
+  /// object's own topic, current again with its member list ended.
+  void ReturnToSummary(std::unique_ptr<TopicWriter> summary);
 
   // One more level of type nesting (a component type, a record's fields, a
   // variant) while it lives. Each level recurses, so a source that nests

@@ -49,15 +49,7 @@ void Parser::RecordType() {
   NextSignificant();
 
   if (summary) {
-    if (run_.CurrentTopic) {
-      WriteHelpText();
-      WriteSeeAlso();
-    }
-    run_.CloseCurrentTopic();
-    run_.CurrentTopic = std::move(summary);
-    TopicWriter& topic = *run_.CurrentTopic;
-    if (topic.NoWrap) topic.ToggleWrap();
-    topic.EndList();
+    ReturnToSummary(std::move(summary));
     WriteKindTable("Other:", RecordOtherKinds);
     WriteSeeAlso();
   }
@@ -232,15 +224,7 @@ void Parser::ObjectType() {
   // object's topic is finished as it was begun.
   Hidden = savedHidden;
   if (summary) {
-    if (run_.CurrentTopic) {
-      WriteHelpText();
-      WriteSeeAlso();
-    }
-    run_.CloseCurrentTopic();
-    run_.CurrentTopic = std::move(summary);
-    TopicWriter& topic = *run_.CurrentTopic;
-    if (topic.NoWrap) topic.ToggleWrap();
-    topic.EndList();
+    ReturnToSummary(std::move(summary));
     WriteDescendants(object);
     WriteKindTable("Other:", ObjectOtherKinds);
     WriteSeeAlso();
@@ -334,6 +318,18 @@ void Parser::WriteAliasTopics(Symbol* first, std::size_t from) {
       }
     }
   }
+}
+
+void Parser::ReturnToSummary(std::unique_ptr<TopicWriter> summary) {
+  if (run_.CurrentTopic) {
+    WriteHelpText();
+    WriteSeeAlso();
+  }
+  run_.CloseCurrentTopic();
+  run_.CurrentTopic = std::move(summary);
+  TopicWriter& topic = *run_.CurrentTopic;
+  if (topic.NoWrap) topic.ToggleWrap();
+  topic.EndList();
 }
 
 }  // namespace unitdocs

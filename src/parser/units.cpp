@@ -83,14 +83,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
     symbols().PushScope(unit);
     ExpectNext(TokSemicolon);
     ExpectNext(TokInterface);
-    NextSignificant();
-    while (s.TokenCode == TokUses || IsTopicComment()) {
-      if (IsTopicComment())
-        TopicComment();
-      else
-        UsesClause();
-    }
-    InterfaceDeclarations();
+    ReadInterface();
     return;
   }
 
@@ -135,14 +128,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   WriteKindTable("Variables:", VariableKinds);
   WriteKindTable("Functions and Procedures:", RoutineKinds);
   WriteKindTable("Other:", UnitOtherKinds);
-  NextSignificant();
-  while (s.TokenCode == TokUses || IsTopicComment()) {
-    if (IsTopicComment())
-      TopicComment();
-    else
-      UsesClause();
-  }
-  InterfaceDeclarations();
+  ReadInterface();
   if (run_.CurrentTopic) {
     run_.CurrentTopic->WriteLine("");
     if (run_.Writer) run_.Writer->CloseTopic(std::move(run_.CurrentTopic));
@@ -242,6 +228,18 @@ void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
     if (std::int32_t linked = TableTopic(*s, kinds))
       topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
   topic->EndList();
+}
+
+void Parser::ReadInterface() {
+  Scanner& s = scan();
+  NextSignificant();
+  while (s.TokenCode == TokUses || IsTopicComment()) {
+    if (IsTopicComment())
+      TopicComment();
+    else
+      UsesClause();
+  }
+  InterfaceDeclarations();
 }
 
 }  // namespace unitdocs

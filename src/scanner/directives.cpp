@@ -4,18 +4,24 @@
 
 namespace unitdocs {
 
+bool CommentOpening(std::string_view text, std::size_t& bodyStart, char& closing) {
+  if (!text.empty() && text[0] == '(') {
+    bodyStart = 2;
+    closing = '*';
+    return true;
+  }
+  if (!text.empty() && text[0] == '{') {
+    bodyStart = 1;
+    closing = '}';
+    return true;
+  }
+  return false;
+}
+
 bool ParseDirective(std::string_view name, std::string_view text, std::string& arg) {
   std::size_t i;
   char closing;
-  if (!text.empty() && text[0] == '(') {
-    i = 2;
-    closing = '*';
-  } else if (!text.empty() && text[0] == '{') {
-    i = 1;
-    closing = '}';
-  } else {
-    return false;
-  }
+  if (!CommentOpening(text, i, closing)) return false;
   if (i + name.size() > text.size()) return false;
   for (std::size_t k = 0; k < name.size(); ++k)
     if (UpperChar(text[i + k]) != UpperChar(name[k])) return false;

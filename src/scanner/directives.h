@@ -20,6 +20,11 @@ enum DirectiveCodeValue : int {
   DirectiveIfnopt = 8,
 };
 
+/// For a comment piece that starts with its opening delimiter: bodyStart :=
+/// the position after it, closing := the character that begins its closing
+/// one ("}" or "*"). False when text opens no comment.
+bool CommentOpening(std::string_view text, std::size_t& bodyStart, char& closing);
+
 /// True when the comment piece text (with its opening delimiter) holds the
 /// directive name, in any case, followed by a blank, control character, "+",
 /// "-", the closing character or the end; arg := the upper-cased word after

@@ -1,5 +1,6 @@
 #include "scanner/switches.h"
 
+#include "scanner/directives.h"
 #include "util/strings.h"
 
 namespace unitdocs {
@@ -58,15 +59,7 @@ bool SwitchMask(int level, char letter, std::uint32_t& mask) {
 void ApplySwitches(std::uint32_t& switches, int level, std::string_view text) {
   std::size_t i;
   char closing;
-  if (!text.empty() && text[0] == '(') {
-    i = 2;
-    closing = '*';
-  } else if (!text.empty() && text[0] == '{') {
-    i = 1;
-    closing = '}';
-  } else {
-    return;
-  }
+  if (!CommentOpening(text, i, closing)) return;
   if (i >= text.size() || text[i] != '$') return;
   ++i;
   while (i < text.size() && text[i] != closing) {
