@@ -79,26 +79,38 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-fs::path& WorkDir() {
-  static fs::path dir = [] {
+// A fresh directory for one input, made current and the place for temporary
+// files; removed when the input is done, so that a campaign ended by a signal
+// leaves at most one behind.
+class WorkDir {
+ public:
+  WorkDir() {
     char pattern[] = "/tmp/unitdocs-fuzz-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
-    fs::path path(pattern);
-    fs::current_path(path);
+    path_ = pattern;
+    fs::current_path(path_);
     ::setenv("TEMP", pattern, 1);
-    std::atexit([] { std::error_code ignored; fs::remove_all(WorkDir(), ignored); });
-    return path;
-  }();
-  return dir;
-}
+  }
+  ~WorkDir() {
+    std::error_code ignored;
+    fs::current_path(path_.parent_path(), ignored);
+    fs::remove_all(path_, ignored);
+  }
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const fs::path& dir = WorkDir();
+  WorkDir work;
+  const fs::path& dir = work.Path();
   std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ignored)) fs::remove_all(entry.path(), ignored);
 
   std::uint8_t options = data[0];
   std::uint8_t moreOptions = 0;
