@@ -52,26 +52,19 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
       break;
     case 'F': {
       if (arg.size() != 3) UnknownArgument(arg);
-      switch (UpperChar(arg[2])) {
-        case 'B':
-          settings.OutputFormat = FormatTph;
-          settings.OutputExtension = "TPH";
-          break;
-        case 'H':
-          settings.OutputFormat = FormatHdf;
-          settings.OutputExtension = "HDF";
-          break;
-        case 'P':
-          settings.OutputFormat = FormatTxt;
-          settings.OutputExtension = "TXT";
-          break;
-        case 'T':
-          settings.OutputFormat = FormatTex;
-          settings.OutputExtension = "TEX";
-          break;
-        default:
-          UnknownArgument(arg);
-      }
+      struct Format {
+        char letter;
+        std::uint8_t code;
+        const char* extension;
+      };
+      static constexpr Format kFormats[] = {
+          {'B', FormatTph, "TPH"}, {'H', FormatHdf, "HDF"}, {'P', FormatTxt, "TXT"}, {'T', FormatTex, "TEX"}};
+      const Format* chosen = nullptr;
+      for (const Format& f : kFormats)
+        if (f.letter == UpperChar(arg[2])) chosen = &f;
+      if (!chosen) UnknownArgument(arg);
+      settings.OutputFormat = chosen->code;
+      settings.OutputExtension = chosen->extension;
       break;
     }
     case 'I':

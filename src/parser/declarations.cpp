@@ -70,15 +70,22 @@ void Parser::InterfaceDeclarations() {
   }
 }
 
+bool Parser::AtSectionName() {
+  Scanner& s = scan();
+  while (!EndsSection(s.TokenCode)) {
+    if (!IsTopicComment()) {
+      if (s.TokenCode != TokIdentifier) s.ExpectedError(TokImplementation);
+      return true;
+    }
+    TopicComment();
+  }
+  return false;
+}
+
 void Parser::ConstSection() {
   Scanner& s = scan();
   NextSignificant();
-  while (!EndsSection(s.TokenCode)) {
-    if (IsTopicComment()) {
-      TopicComment();
-      continue;
-    }
-    if (s.TokenCode != TokIdentifier) s.ExpectedError(TokImplementation);
+  while (AtSectionName()) {
     if (run_.CollectPass) {
       DeclareSymbol(s.TokenText, KindConst);
     } else if (!Hidden) {
@@ -103,12 +110,7 @@ void Parser::ConstSection() {
 void Parser::TypeSection() {
   Scanner& s = scan();
   NextSignificant();
-  while (!EndsSection(s.TokenCode)) {
-    if (IsTopicComment()) {
-      TopicComment();
-      continue;
-    }
-    if (s.TokenCode != TokIdentifier) s.ExpectedError(TokImplementation);
+  while (AtSectionName()) {
     TypeName.assign(s.TokenText, 0, MaxTypeName);
     if (!Hidden) {
       ResetHelpLines();

@@ -227,6 +227,9 @@ class Parser {
   std::int32_t TableTopic(const Symbol& symbol, KindSet kinds) const;
   std::int32_t TableWidthTopic(const Symbol& symbol, KindSet kinds) const;
   void ProcessFile(SourceEntry& entry);
+  /// In a CONST or TYPE section: handles "#T" comments until the next name
+  /// (true) or the end of the section (false); anything else is an error.
+  bool AtSectionName();
   /// After INTERFACE: the USES clauses and "#T" comments, then the declarations.
   void ReadInterface();
   /// Finishes the open member topic and makes summary, the record's or

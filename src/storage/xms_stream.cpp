@@ -26,37 +26,30 @@ std::int64_t XmsAccess::XmsFreeBytes() {
   return bl != 0 ? 0 : largestKb * kKb;
 }
 
-bool XmsAccess::AllocateBlock(std::uint16_t kb, std::uint16_t& handle) {
+// One driver call that clears the error first: call(driver, bl) answers 0
+// on failure with the driver's code in bl.
+template <class Call>
+bool XmsAccess::Invoke(Call call) {
   error_ = 0;
   std::uint8_t bl = 0;
   if (!present_) {
     error_ = XmsNotImplemented;
-  } else if (driver_->AllocateBlock(kb, handle, bl) == 0) {
+  } else if (call(*driver_, bl) == 0) {
     error_ = bl;
   }
   return error_ == 0;
+}
+
+bool XmsAccess::AllocateBlock(std::uint16_t kb, std::uint16_t& handle) {
+  return Invoke([&](XmsDriver& d, std::uint8_t& bl) { return d.AllocateBlock(kb, handle, bl); });
 }
 
 bool XmsAccess::FreeBlock(std::uint16_t handle) {
-  error_ = 0;
-  std::uint8_t bl = 0;
-  if (!present_) {
-    error_ = XmsNotImplemented;
-  } else if (driver_->FreeBlock(handle, bl) == 0) {
-    error_ = bl;
-  }
-  return error_ == 0;
+  return Invoke([&](XmsDriver& d, std::uint8_t& bl) { return d.FreeBlock(handle, bl); });
 }
 
 bool XmsAccess::MoveBlock(const XmsMoveRecord& record, void* conventional) {
-  error_ = 0;
-  std::uint8_t bl = 0;
-  if (!present_) {
-    error_ = XmsNotImplemented;
-  } else if (driver_->MoveBlock(record, conventional, bl) == 0) {
-    error_ = bl;
-  }
-  return error_ == 0;
+  return Invoke([&](XmsDriver& d, std::uint8_t& bl) { return d.MoveBlock(record, conventional, bl); });
 }
 
 bool XmsAccess::ReallocateBlock(std::uint16_t handle, std::uint16_t kb) {

@@ -43,6 +43,8 @@ class XmsAccess {
                      std::uint32_t count);
 
  private:
+  template <class Call>
+  bool Invoke(Call call);
   XmsDriver* driver_;
   bool present_ = false;
   std::uint8_t error_ = 0;
