@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/source_queue.h"
+#include "scanner/source_queue.h"
 #include "util/settings.h"
 
 namespace unitdocs {

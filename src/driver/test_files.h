@@ -1,45 +1,18 @@
 #pragma once
-// A fresh temporary directory for tests that need files, made current while
-// the test runs and removed afterwards.
+// For the driver's tests: a temporary current directory, and runs of the
+// real binary.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "scanner/test_temp_dir.h"
+
 namespace unitdocs {
-
-class TempDirTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/unitdocs_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    saved_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(saved_);
-    std::filesystem::remove_all(root_);
-  }
-
-  /// Creates a file (and its directories) relative to the temporary directory.
-  void Touch(const std::string& relative) {
-    std::filesystem::path p = std::filesystem::path(root_) / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << "unit x;\n";
-  }
-
-  std::string root_;  // absolute path of the temporary directory
-
- private:
-  std::filesystem::path saved_;
-};
 
 /// What a run of a program printed on standard output, and how it ended.
 struct ProgramRun {

@@ -19,7 +19,7 @@
 
 #include "collections/name_pool.h"
 #include "collections/sort_random.h"
-#include "driver/source_queue.h"
+#include "scanner/source_queue.h"
 #include "parser/parser.h"
 #include "parser/run_state.h"
 #include "scanner/scanner.h"

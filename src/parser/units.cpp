@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/source_queue.h"
+#include "scanner/source_queue.h"
 #include "parser/parser.h"
 #include "scanner/scanner.h"
 #include "symbols/symbol_table.h"

@@ -1,4 +1,4 @@
-#include "driver/source_queue.h"
+#include "scanner/source_queue.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
-#include "driver/source_queue.h"
+#include "scanner/source_queue.h"
 
-#include "driver/test_files.h"
+#include "scanner/test_temp_dir.h"
 
 namespace unitdocs {
 namespace {
