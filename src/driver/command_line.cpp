@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/host_files.h"
 #include "util/errors.h"
@@ -45,6 +46,17 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
       std::string switches = arg;
       switches[0] = '{';
       settings.CommandLineSwitches.push_back(std::move(switches));
+      break;
+    }
+    case 'C': {
+      std::string value = OptionValue(args, index, "Code page");
+      std::optional<CodePageCode> page = CodePageNamed(value);
+      if (!page) {
+        WriteLine("");
+        WriteLine("Unknown code page " + value);
+        ShowUsage(1);
+      }
+      settings.SourceCodePage = *page;
       break;
     }
     case 'D':
@@ -118,7 +130,7 @@ void ShowBanner() {
   WriteLine("Written by the UNITDOCS authors; documents Turbo Pascal 4.0 to 7.0 units");
 }
 
-void ShowUsage() {
+void ShowUsage(int exitCode) {
   static constexpr std::string_view kUsage[] = {
       "",
       "Usage: UNITDOCS [options] filespec [filespec...]",
@@ -127,6 +139,7 @@ void ShowUsage() {
       "units to summarize the public methods, procedures, and functions.",
       "",
       "Options:",
+      "  /C name      source code page: 437 (default), 850, 866, 1252, UTF-8",
       "  /D sym       define symbol for conditional compilation",
       "  /FB          write Borland .TPH format",
       "  /FH          write HELPC .HDF format",
@@ -142,7 +155,7 @@ void ShowUsage() {
   };
   for (std::string_view line : kUsage) WriteLine(line);
   std::fflush(stdout);
-  EndRun(0);
+  EndRun(exitCode);
 }
 
 std::string OptionValue(const std::vector<std::string>& args, std::size_t& index, std::string_view what) {

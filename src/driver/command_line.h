@@ -14,8 +14,8 @@ namespace unitdocs {
 /// Writes the two banner lines.
 void ShowBanner();
 
-/// Writes the usage text and ends the run with exit code 0.
-[[noreturn]] void ShowUsage();
+/// Writes the usage text and ends the run with exitCode.
+[[noreturn]] void ShowUsage(int exitCode = 0);
 
 /// Reads every argument (program name excluded) into settings, queues the
 /// file arguments as documented and then the .PAS files of the unit search

@@ -54,7 +54,7 @@ TEST_F(CommandLineTest, UsageLinesAlignDescriptionsInColumn16) {
     EXPECT_EQ(line[14], ' ') << line;
     EXPECT_NE(line[15], ' ') << line;
   }
-  EXPECT_EQ(count, 12);
+  EXPECT_EQ(count, 13);
 }
 
 TEST_F(CommandLineTest, NoArgumentsShowsUsage) {
@@ -86,6 +86,7 @@ TEST_F(CommandLineTest, TabSizes) {
 TEST_F(CommandLineTest, FatalErrorsForMissingValuesAndBadTabSizes) {
   const std::pair<Args, std::string> cases[] = {
       {{"/D"}, " /D symbol missing\n"},
+      {{"/C"}, " Code page missing\n"},
       {{"/I"}, " Include directory missing\n"},
       {{"-o"}, " Output filename missing\n"},
       {{"/T"}, " Tab size missing\n"},
@@ -114,6 +115,25 @@ TEST_F(CommandLineTest, FormatOptions) {
     EXPECT_EQ(parsed.settings.OutputFormat, format) << arg;
     EXPECT_EQ(parsed.settings.OutputExtension, extension) << arg;
   }
+}
+
+TEST_F(CommandLineTest, CodePages) {
+  const std::pair<Args, CodePageCode> cases[] = {
+      {{"/FT"}, CodePage437},          {{"/C850"}, CodePage850},          {{"-c", "866"}, CodePage866},
+      {{"/C", "cp1252"}, CodePage1252}, {{"/Cutf-8"}, CodePageUtf8},      {{"/C866", "/C", "437"}, CodePage437},
+  };
+  for (const auto& [args, page] : cases) {
+    Parsed parsed;
+    Parse(args, parsed);
+    EXPECT_EQ(parsed.exitCode, -1) << args[0];
+    EXPECT_EQ(parsed.settings.SourceCodePage, page) << args[0];
+  }
+  // An unknown name is a usage error: the usage text, exit code 1, and no
+  // later argument read.
+  Parsed unknown;
+  Parse({"/C", "1251", "/O"}, unknown);
+  EXPECT_EQ(unknown.exitCode, 1);
+  EXPECT_EQ(unknown.output, "\nUnknown code page 1251\n" + UsageText());
 }
 
 TEST_F(CommandLineTest, UnknownArgumentsShowUsageWithExitCode0) {

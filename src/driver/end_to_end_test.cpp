@@ -20,6 +20,7 @@ const char kUsage[] =
     "units to summarize the public methods, procedures, and functions.\n"
     "\n"
     "Options:\n"
+    "  /C name      source code page: 437 (default), 850, 866, 1252, UTF-8\n"
     "  /D sym       define symbol for conditional compilation\n"
     "  /FB          write Borland .TPH format\n"
     "  /FH          write HELPC .HDF format\n"

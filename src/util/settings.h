@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/code_page.h"
+
 namespace unitdocs {
 
 enum OutputFormatCode : std::uint8_t {
@@ -28,6 +30,7 @@ struct RunSettings {
   std::vector<std::string> CommandLineSymbols;
   std::vector<std::string> IncludeDirArgs;
   std::vector<std::string> CommandLineSwitches;
+  CodePageCode SourceCodePage = CodePage437;  // /C: what the TeX and HTML writers convert from
 };
 
 }  // namespace unitdocs
