@@ -97,12 +97,33 @@ void Parser::ConstSection() {
       EchoDeclaration = true;
       s.TokenText.clear();  // written already: the echo goes on after it
     }
-    SkipUntilAny({TokSemicolon});
+    SkipConstant();
     NextSignificant();
     if (run_.WritePass && !Hidden) {
       EchoDeclaration = false;
       WriteHelpText();
       WriteSeeAlso();
+    }
+  }
+}
+
+void Parser::SkipConstant() {
+  Scanner& s = scan();
+  int parens = 0;
+  int records = 0;  // a typed constant's type may be a record, whose fields hold ";"
+  for (;;) {
+    NextSignificant();
+    switch (s.TokenCode) {
+      case TokSemicolon:
+        if (parens == 0 && records == 0) return;
+        break;
+      case TokLeftParen: ++parens; break;
+      case TokRightParen: --parens; break;
+      case TokRecord: ++records; break;
+      case TokEnd:
+        if (records > 0) --records;
+        break;
+      default: break;
     }
   }
 }
@@ -325,7 +346,9 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
       break;
     case TokProcedure:
     case TokFunction:
-      SkipUntilAny({TokSemicolon});
+      // The last field of a record or of a variant needs no ";": the END or
+      // ")" that closes the list ends the type too.
+      SkipUntilAny({TokSemicolon, TokEnd, TokRightParen});
       break;
     default:
       break;

@@ -122,6 +122,9 @@ class Parser {
   void SkipUntilAny(std::initializer_list<int> codes);
   /// Skips the rest of a type: up to END, ")", "]", "," or ";".
   void SkipType();
+  /// Skips the rest of a constant declaration up to its ";": through
+  /// parentheses, and through the fields of a record type.
+  void SkipConstant();
   /// The topic a name leads to (an alias's target's), 0 when not declared.
   std::int32_t TopicOf(std::string_view name) const;
   /// A link to name's topic in writer, or plain text when it has none.
@@ -253,6 +256,7 @@ class Parser {
 
   RunState& run_;
   std::string text_;           // reused buffer for text written with a blank added
+  bool echoEndsInWord_ = false;  // the last echoed token ends in a word, with no blank after it
   TopicWriter* echoOverride_ = nullptr;  // a summary that receives echoed case labels
   std::vector<Symbol*> aliases_;         // later names of the variable lists being read
   std::vector<Symbol*> descendantPath_;  // objects on the current descendants branch

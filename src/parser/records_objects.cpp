@@ -161,12 +161,20 @@ void Parser::ObjectType() {
   if (s.TokenCode == TokLeftParen) {
     NextSignificant();
     ancestorName.assign(s.TokenText, 0, MaxTypeName);
+    NextSignificant();
+    // A qualified ancestor names the unit that declares it: Base.TBase.
+    while (s.TokenCode == TokPeriod) {
+      ExpectNext(TokIdentifier);
+      ancestorName += '.';
+      ancestorName.append(s.TokenText, 0, MaxTypeName);
+      NextSignificant();
+    }
     Symbol* ancestor = symbols().FindSymbol(ancestorName);
     if (object && object->Ancestor != ancestor) {
       object->Ancestor = ancestor;
       descendantsValid_ = false;
     }
-    ExpectNext(TokRightParen);
+    s.ExpectToken(TokRightParen);
     NextSignificant();  // the comments before the first member are the object's help text
   }
   if (run_.WritePass && !Hidden && !ancestorName.empty()) {

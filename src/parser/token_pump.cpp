@@ -45,6 +45,19 @@ bool IsAbsoluteWord(std::string_view text) {
   return true;
 }
 
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool StartsWord(std::string_view text) {
+  return !text.empty() && IsWordChar(text.front()) && !(text.front() >= '0' && text.front() <= '9');
+}
+
+// A word, a number, a string or a closing parenthesis.
+bool EndsWord(std::string_view text) {
+  return !text.empty() && (IsWordChar(text.back()) || text.back() == '\'' || text.back() == ')');
+}
+
 }  // namespace
 
 Parser::Parser(RunState& run) : run_(run) {
@@ -81,6 +94,10 @@ void Parser::EchoToken() {
     } else if (!s.TokenText.empty() && s.TokenClass != ClassSpace && s.TokenClass != ClassDirective) {
       Spacing spacing = SpacingOf(s.TokenCode);
       if (s.TokenCode == TokIdentifier && IsAbsoluteWord(s.TokenText)) spacing = Spacing::Around;
+      // A word right after a word ("A: Integer end", "case Byte of") stays
+      // a word of its own.
+      if (spacing != Spacing::Around && echoEndsInWord_ && StartsWord(s.TokenText) && !topic->AtLineStart)
+        topic->WriteText(" ");
       switch (spacing) {
         case Spacing::None:
           topic->WriteText(s.TokenText);
@@ -97,6 +114,7 @@ void Parser::EchoToken() {
           topic->WriteText(text_);
           break;
       }
+      echoEndsInWord_ = spacing == Spacing::None && EndsWord(s.TokenText);
     }
   }
   do {

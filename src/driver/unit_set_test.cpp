@@ -1,0 +1,104 @@
+// A set of library units of real size, with USES between them, run through
+// the real binary in every format; and in the help files that the runs and
+// the end-to-end fixtures hold, every link leads to a topic that is written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/test_files.h"
+
+namespace unitdocs {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(UNITDOCS_FIXTURES);
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::set<std::string> AllMatches(const std::string& text, const std::regex& pattern) {
+  std::set<std::string> found;
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) found.insert((*it)[1]);
+  return found;
+}
+
+struct LinkCheck {
+  std::set<std::string> topics;  // the topics the file holds
+  std::set<std::string> links;   // the topics its links lead to
+};
+
+/// The written topics and the link targets of a .TXT or .HDF file.
+LinkCheck ReadLinks(const std::string& file, const std::string& extension) {
+  if (extension == ".TXT")
+    return {AllMatches(file, std::regex("!TOPIC (\\d+)")), AllMatches(file, std::regex("\x04(\\d+)\x05"))};
+  // Multiline: a topic entry starts a line.
+  return {AllMatches(file, std::regex("(?:^|\n)\\.ENTRY ([^\r\n]+)")),
+          AllMatches(file, std::regex("~[^~\r\n]*~([A-Za-z0-9_]+)~"))};
+}
+
+/// Every link target of the file that is not a written topic.
+std::vector<std::string> DanglingLinks(const std::string& file, const std::string& extension) {
+  LinkCheck check = ReadLinks(file, extension);
+  std::vector<std::string> dangling;
+  for (const std::string& link : check.links)
+    if (!check.topics.count(link)) dangling.push_back(link);
+  return dangling;
+}
+
+TEST(LinkTargets, TheCheckFindsALinkToATopicNeverWritten) {
+  EXPECT_EQ(DanglingLinks("!TOPIC 2 A\r\n\x04" "3\x05X\x05 \x04" "2\x05Y\x05\r\n", ".TXT"),
+            std::vector<std::string>{"3"});
+  EXPECT_EQ(DanglingLinks(".ENTRY overview\r\n~U~topic_3~ ~C~overview~\r\n", ".HDF"),
+            std::vector<std::string>{"topic_3"});
+}
+
+using UnitSet = TempDirTest;
+
+TEST_F(UnitSet, DocumentsInEveryFormatWithEveryLinkLeadingToATopic) {
+  const struct {
+    const char* option;
+    const char* file;
+  } formats[] = {{"/FP", "APP.TXT"}, {"/FH", "APP.HDF"}, {"/FT", "APP.TEX"}, {"/FB", "APP.TPH"}};
+  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtures / "unitset"))
+    fs::copy(entry.path(), fs::path(root_) / entry.path().filename());
+  for (const auto& format : formats) {
+    ProgramRun run = RunProgram(UNITDOCS_BINARY, {format.option, "app.pas"});
+    ASSERT_EQ(run.exitCode, 0) << format.option << "\n" << run.output;
+    EXPECT_NE(run.output.find("Source files:            4\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Done."), std::string::npos) << run.output;
+    const std::string file = ReadBytes(fs::path(root_) / format.file);
+    ASSERT_FALSE(file.empty()) << format.file;
+    const std::string extension = fs::path(format.file).extension().string();
+    if (extension != ".TXT" && extension != ".HDF") continue;
+    LinkCheck check = ReadLinks(file, extension);
+    EXPECT_GT(check.links.size(), 150u) << format.file;  // the whole set, every unit read in full
+    EXPECT_EQ(DanglingLinks(file, extension), std::vector<std::string>{}) << format.file;
+  }
+}
+
+TEST(LinkTargets, EveryFixtureHelpFileLinksOnlyToWrittenTopics) {
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kFixtures / "e2e")) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".TXT" && extension != ".HDF")) continue;
+    if (entry.path().parent_path().filename() != "expected") continue;
+    ++files;
+    EXPECT_EQ(DanglingLinks(ReadBytes(entry.path()), extension), std::vector<std::string>{}) << entry.path();
+  }
+  EXPECT_GT(files, 10);
+}
+
+}  // namespace
+}  // namespace unitdocs
