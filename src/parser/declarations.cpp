@@ -266,7 +266,7 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
     if (!Hidden) {
       summary->WriteText(": ");
       if (s.TokenCode == TokIdentifier)
-        WriteNameLink(summary, s.TokenText);
+        WriteTypeLink(summary, s.TokenText, TypeStartKinds);
       else
         summary->WriteText(s.TokenText);
     }
@@ -291,14 +291,17 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
       }
       break;
     case TokIdentifier:
-    case TokCaret:
+    case TokCaret: {
+      // A pointer's base is a type; a plain name may also start a subrange.
+      const KindSet kinds = s.TokenCode == TokCaret ? TypeNameKinds : TypeStartKinds;
       if (s.TokenCode == TokCaret) NextSignificant();
       if (EchoDeclaration) {
-        WriteCurrentLink(s.TokenText);  // the type name becomes a link
+        WriteTypeLink(run_.CurrentTopic.get(), s.TokenText, kinds);  // the type name becomes a link
         s.TokenText.clear();
       }
       SkipType();
       break;
+    }
     case TokFile:
       NextSignificant();
       if (s.TokenCode == TokOf) TypeExpression(nullptr, true);

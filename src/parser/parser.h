@@ -40,6 +40,7 @@ class KindSet {
     return set;
   }
   constexpr bool Has(int kind) const { return kind >= 0 && kind < 32 && ((bits_ >> kind) & 1) != 0; }
+  constexpr std::uint32_t Bits() const { return bits_; }
 
  private:
   std::uint32_t bits_ = 0;
@@ -54,6 +55,12 @@ inline constexpr KindSet UnitOtherKinds{0, 4, 5, 6, 7, 8, 10, 11, 12, 13, 20, 22
 inline constexpr KindSet UnitListKinds{13};
 inline constexpr KindSet RecordOtherKinds = KindSet::AllExcept({3, 4, 9});
 inline constexpr KindSet ObjectOtherKinds = KindSet::AllExcept({3, 4, 9, 19});
+
+/// What a name in a type position may stand for: a type, or the unit that
+/// qualifies one (Base.TBase).
+inline constexpr KindSet TypeNameKinds{2, 13, 18, 21};
+/// The first name of a type may also be a constant: the bound of a subrange.
+inline constexpr KindSet TypeStartKinds{1, 2, 13, 18, 21};
 
 class Parser {
  public:
@@ -131,6 +138,12 @@ class Parser {
   void WriteNameLink(TopicWriter* writer, std::string_view name);
   /// WriteNameLink into the current topic.
   void WriteCurrentLink(std::string_view name);
+  /// The symbol a name in a type position stands for: the nearest one of
+  /// those kinds (a field or routine of the name is passed over); for a
+  /// qualified name, a type of the unit its first part names.
+  Symbol* FindTypeSymbol(std::string_view name, KindSet kinds) const;
+  /// Like WriteNameLink, for a name in a type position.
+  void WriteTypeLink(TopicWriter* writer, std::string_view name, KindSet kinds = TypeNameKinds);
   /// The unit, record or object whose scope is on top.
   Symbol* OwnerSymbol() const;
   /// The owner's name as a link, then "." and name, into the current topic.

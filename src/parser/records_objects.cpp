@@ -85,7 +85,7 @@ void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
         text_ += tag;
         text_ += " : ";
         topic->WriteText(text_);
-        WriteCurrentLink(typeName);
+        WriteTypeLink(topic, typeName);
       }
       if (summary) {
         WriteNameLink(summary, tag);
@@ -95,7 +95,7 @@ void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
   }
   s.ExpectToken(TokOf);
   if (run_.WritePass && !Hidden && summary) {
-    WriteNameLink(summary, typeName);
+    WriteTypeLink(summary, typeName);
     summary->WriteLine(" of ");
   }
 
@@ -169,7 +169,7 @@ void Parser::ObjectType() {
       ancestorName.append(s.TokenText, 0, MaxTypeName);
       NextSignificant();
     }
-    Symbol* ancestor = symbols().FindSymbol(ancestorName);
+    Symbol* ancestor = FindTypeSymbol(ancestorName, TypeKinds);
     if (object && object->Ancestor != ancestor) {
       object->Ancestor = ancestor;
       descendantsValid_ = false;
@@ -179,7 +179,7 @@ void Parser::ObjectType() {
   }
   if (run_.WritePass && !Hidden && !ancestorName.empty()) {
     WriteCurrent("(");
-    WriteCurrentLink(ancestorName);
+    WriteTypeLink(run_.CurrentTopic.get(), ancestorName, TypeKinds);
     WriteCurrent(")");
   }
   symbols().PushScope(object);

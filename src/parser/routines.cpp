@@ -60,7 +60,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
         text_ += ' ';
         WriteCurrent(text_);
         NextSignificant();
-        WriteCurrentLink(s.TokenText);
+        WriteTypeLink(run_.CurrentTopic.get(), s.TokenText);
       } else if (code == TokVar || code == TokConst || code == TokColon || code == TokComma ||
                  code == TokSemicolon) {
         text_.assign(s.TokenText);
@@ -68,7 +68,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
         WriteCurrent(text_);
         if (code == TokColon) {
           NextSignificant();
-          WriteCurrentLink(s.TokenText);
+          WriteTypeLink(run_.CurrentTopic.get(), s.TokenText);
         }
       } else {
         WriteCurrent(s.TokenText);

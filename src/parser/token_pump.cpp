@@ -199,6 +199,25 @@ void Parser::WriteNameLink(TopicWriter* writer, std::string_view name) {
 
 void Parser::WriteCurrentLink(std::string_view name) { WriteNameLink(run_.CurrentTopic.get(), name); }
 
+Symbol* Parser::FindTypeSymbol(std::string_view name, KindSet kinds) const {
+  std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return symbols().FindInStackOfKind(name, kinds.Bits());
+  Symbol* unit = symbols().FindInStackOfKind(name.substr(0, dot), KindSet{KindUnit}.Bits());
+  name.remove_prefix(dot + 1);
+  if (!unit || name.find('.') != std::string_view::npos) return nullptr;
+  Symbol* type = unit->FindMember(name);
+  return type && TypeKinds.Has(type->Kind) ? type : nullptr;
+}
+
+void Parser::WriteTypeLink(TopicWriter* writer, std::string_view name, KindSet kinds) {
+  if (Hidden || !writer) return;
+  Symbol* symbol = FindTypeSymbol(name, kinds);
+  if (symbol && symbol->Topic != 0)
+    writer->WriteLink(name, symbol->Topic);
+  else
+    writer->WriteText(name);
+}
+
 Symbol* Parser::OwnerSymbol() const {
   Scope* top = symbols().TopScope();
   return top ? top->OwnerSymbol : nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "scanner/source_queue.h"
 #include "parser/parser.h"
@@ -38,6 +39,7 @@ void Parser::ProcessUnit(SourceEntry& entry) {
   const int savedIfDepth = s.IfDepth;
   const int savedSkipDepth = s.SkipDepth;
   const bool savedScanActive = s.ScanActive;
+  const std::uint32_t savedSwitches = s.CompilerSwitches;
   const bool savedHidden = Hidden;
   const std::string savedRoutineName = RoutineName;
   const bool savedEcho = EchoDeclaration;
@@ -47,6 +49,10 @@ void Parser::ProcessUnit(SourceEntry& entry) {
   s.IfDepth = 0;
   s.SkipDepth = 0;
   s.ScanActive = true;
+  // Every unit, in each pass, starts from the switches of the command line,
+  // so that an $IFOPT gives the same answer in both passes and a used unit
+  // does not see the switches its user set.
+  s.CompilerSwitches = s.CommandLineSwitchState;
   Hidden = false;
   RoutineName.clear();
   EchoDeclaration = false;
@@ -64,6 +70,7 @@ void Parser::ProcessUnit(SourceEntry& entry) {
   s.IfDepth = savedIfDepth;
   s.SkipDepth = savedSkipDepth;
   s.ScanActive = savedScanActive;
+  s.CompilerSwitches = savedSwitches;
   Hidden = savedHidden;
   RoutineName = savedRoutineName;
   EchoDeclaration = savedEcho;
@@ -150,10 +157,13 @@ void Parser::UsesClause() {
     if (entry && !entry->Processed) {
       if (std::find(unitsInProgress_.begin(), unitsInProgress_.end(), entry) != unitsInProgress_.end())
         s.ReportSourceError("Circular unit reference");
+      // The used unit is read with only the unit list and its own USES in
+      // view, as when it is read first: not with the units its user named.
+      std::vector<Scope*> usersView = symbols().TakeStack();
       symbols().PushScope(run_.UnitListSymbol);
       ProcessUnit(*entry);
       entry->Processed = true;
-      symbols().PopScope();
+      symbols().RestoreStack(std::move(usersView));
     }
     // The used unit's scope, or RootScope for a unit that was not read.
     symbols().PushScope(run_.UnitListSymbol ? run_.UnitListSymbol->FindMember(name) : nullptr);

@@ -129,6 +129,7 @@ void Scanner::InitScanner(int level, const RunSettings& settings) {
   }
 
   for (const std::string& text : settings.CommandLineSwitches) ApplySwitches(CompilerSwitches, level, text);
+  CommandLineSwitchState = CompilerSwitches;
   for (const std::string& dirs : settings.IncludeDirArgs) IncludeDirs.AddNameList(dirs);
 }
 

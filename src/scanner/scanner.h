@@ -293,7 +293,8 @@ class Scanner {
   std::vector<std::string> CommandLineSymbols;  // /D symbols as given
   int IfDepth = 0;    // open conditional sections
   int SkipDepth = 0;  // IfDepth of the section that began the current skip
-  std::uint32_t CompilerSwitches = 0;  // never reset between units
+  std::uint32_t CompilerSwitches = 0;
+  std::uint32_t CommandLineSwitchState = 0;  // the switches after the /$ options: each unit starts from them
   std::function<bool()> CoprocessorProbe;  // HostHasCoprocessor unless replaced
 
  private:

@@ -86,6 +86,16 @@ Symbol* SymbolTable::FindInStackId(NameId id) const {
   return nullptr;
 }
 
+Symbol* SymbolTable::FindInStackOfKind(std::string_view name, std::uint32_t kinds) const {
+  NameId id = names_.Lookup(name);
+  if (id == NoName) return nullptr;
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+    Symbol* found = ScopeLookupId(**it, id);
+    if (found && found->Kind < 32 && ((kinds >> found->Kind) & 1) != 0) return found;
+  }
+  return nullptr;
+}
+
 Symbol* SymbolTable::FindSymbol(std::string_view name) const {
   std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return FindInStack(name);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "collections/name_pool.h"
@@ -53,6 +54,10 @@ class SymbolTable {
   std::size_t ScopeDepth() const { return stack_.size(); }
   /// Pops until depth scopes are left.
   void PopScopesTo(std::size_t depth);
+  /// Takes the whole stack away, leaving it empty, for RestoreStack.
+  std::vector<Scope*> TakeStack() { return std::exchange(stack_, {}); }
+  /// Puts back a stack from TakeStack, in place of the current one.
+  void RestoreStack(std::vector<Scope*> saved) { stack_ = std::move(saved); }
 
   /// Creates a symbol (an AliasSymbol for KindAlias) in TopScope() unless
   /// the scope holds that name already. Sets LastDeclared and DeclareError
@@ -70,6 +75,10 @@ class SymbolTable {
   Symbol* FindInStack(std::string_view name) const;
   /// The same for a name given by its index in the pool (none for NoName).
   Symbol* FindInStackId(NameId id) const;
+  /// The first symbol of that name whose kind is in kinds (bit k for kind
+  /// code k), from the top of the stack down: a symbol of another kind with
+  /// the name does not hide it.
+  Symbol* FindInStackOfKind(std::string_view name, std::uint32_t kinds) const;
   /// A plain name through FindInStack; a dotted one (Unit.Object.Method)
   /// through FindMember of each part in turn. None when any part is missing.
   Symbol* FindSymbol(std::string_view name) const;
