@@ -70,7 +70,8 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
         const char* extension;
       };
       static constexpr Format kFormats[] = {
-          {'B', FormatTph, "TPH"}, {'H', FormatHdf, "HDF"}, {'P', FormatTxt, "TXT"}, {'T', FormatTex, "TEX"}};
+          {'B', FormatTph, "TPH"}, {'H', FormatHdf, "HDF"}, {'P', FormatTxt, "TXT"}, {'T', FormatTex, "TEX"},
+          {'W', FormatHtml, "HTML"}};
       const Format* chosen = nullptr;
       for (const Format& f : kFormats)
         if (f.letter == UpperChar(arg[2])) chosen = &f;
@@ -145,6 +146,7 @@ void ShowUsage(int exitCode) {
       "  /FH          write HELPC .HDF format",
       "  /FP          write LEAFCOMP .TXT format",
       "  /FT          write TeX .TEX format",
+      "  /FW          write one HTML page",
       "  /I dirs      search list for include files",
       "  /L           set link buffer to disk",
       "  /O filename  output filename",

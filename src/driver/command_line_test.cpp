@@ -107,6 +107,7 @@ TEST_F(CommandLineTest, FormatOptions) {
   const std::tuple<std::string, std::uint8_t, std::string> cases[] = {
       {"/fb", FormatTph, "TPH"}, {"-FB", FormatTph, "TPH"}, {"/Fb", FormatTph, "TPH"},
       {"/FH", FormatHdf, "HDF"}, {"-fp", FormatTxt, "TXT"}, {"/Ft", FormatTex, "TEX"},
+      {"-fw", FormatHtml, "HTML"},
   };
   for (const auto& [arg, format, extension] : cases) {
     Parsed parsed;

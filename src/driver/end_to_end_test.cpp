@@ -26,6 +26,7 @@ const char kUsage[] =
     "  /FH          write HELPC .HDF format\n"
     "  /FP          write LEAFCOMP .TXT format\n"
     "  /FT          write TeX .TEX format\n"
+    "  /FW          write one HTML page\n"
     "  /I dirs      search list for include files\n"
     "  /L           set link buffer to disk\n"
     "  /O filename  output filename\n"

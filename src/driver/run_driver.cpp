@@ -16,6 +16,7 @@
 #include "util/run_end.h"
 #include "util/strings.h"
 #include "writers/hdf/hdf_help_writer.h"
+#include "writers/html/html_help_writer.h"
 #include "writers/tex/tex_help_writer.h"
 #include "writers/tph/tph_help_writer.h"
 #include "writers/txt/txt_help_writer.h"
@@ -104,6 +105,7 @@ std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
     case FormatTph: writer = TphHelpWriter::Create(services, "UNITDOCS help file", CompressionTable{}, 1); break;
     case FormatHdf: writer = HdfHelpWriter::Create(services); break;
     case FormatTex: writer = TexHelpWriter::Create(services); break;
+    case FormatHtml: writer = HtmlHelpWriter::Create(services); break;
     default:
       console_.flush();
       FatalError("The ." + Settings.OutputExtension +

@@ -15,6 +15,7 @@ enum OutputFormatCode : std::uint8_t {
   FormatTph = 1,  // Borland .TPH
   FormatTex = 2,  // TeX .TEX
   FormatHdf = 3,  // HELPC .HDF
+  FormatHtml = 4, // one HTML page
 };
 
 struct RunSettings {

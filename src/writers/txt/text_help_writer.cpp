@@ -202,7 +202,11 @@ TextHelpWriter::HelpFileText::HelpFileText(std::unique_ptr<Stream> out) : text_(
 void TextHelpWriter::HelpFileText::CopyTopic(TopicWriter& reader) {
   Stream& stored = *reader.Text;
   text_.CopyFrom(stored, stored.GetSize());
-  if (readError_ == 0) readError_ = StreamIoResult(stored);
+  NoteRead(reader);
+}
+
+void TextHelpWriter::HelpFileText::NoteRead(TopicWriter& reader) {
+  if (readError_ == 0) readError_ = StreamIoResult(*reader.Text);
 }
 
 WriteStatus TextHelpWriter::HelpFileText::Finish() {

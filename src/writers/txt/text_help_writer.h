@@ -73,6 +73,9 @@ class TextHelpWriter : public HelpWriter {
     TextFile& File() { return text_.Text(); }
     /// Copies a reopened topic's stored bytes into the file.
     void CopyTopic(TopicWriter& reader);
+    /// Keeps the first read error of a reopened topic's stored bytes, for
+    /// a format that reads them itself.
+    void NoteRead(TopicWriter& reader);
     /// Closes the file: WriteComplete, or the first write or read error.
     WriteStatus Finish();
 

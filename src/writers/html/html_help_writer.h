@@ -1,0 +1,111 @@
+#pragma once
+// One HTML page that any browser opens: every topic is a section whose id is
+// built from its qualified name (Shapes.TShape.Draw), shown alone while it is
+// the page's target, so that links are plain fragment links and the
+// browser's back and forward buttons walk the topics read. Beside the topics
+// stands the index with a filter box. The style sheet and the script are in
+// the page itself.
+//
+// Topics are stored as HTML fragments. A link is stored with its topic
+// number in place of the target's id (the id is known only when every topic
+// is in), and WriteFile puts the ids in.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "writers/txt/text_help_writer.h"
+
+namespace unitdocs {
+
+class TextFile;
+
+/// Marks the topic number of a stored link: the byte, the number in
+/// decimal, the byte again. Stored text holds it nowhere else, since every
+/// control byte of the source is written as a stand-in.
+constexpr char HtmlLinkMark = '\x01';
+
+class HtmlTopicWriter : public TextTopicWriter {
+ public:
+  /// A writer for topic appending HTML to text (owned); convert turns source
+  /// text into UTF-8 (borrowed from the help writer).
+  HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text);
+
+  /// Escaped text, in a paragraph or a preformatted block opened as needed.
+  void WriteText(std::string_view s) override;
+  /// The text and a line end; an empty line ends a wrapped paragraph.
+  void WriteLine(std::string_view s) override;
+  /// An <a> to topic showing text.
+  void WriteLink(std::string_view text, std::int32_t topic) override;
+  /// Counts; bold at the outer level. A paragraph that opens emphasised is
+  /// a declaration, shown preformatted until the emphasis ends.
+  void SetEmphasis(bool on) override;
+  /// Ends the paragraph.
+  void BreakParagraph() override;
+  /// An <h3>; the list after it is preformatted, a line per entry.
+  void WriteHeading(std::string_view s) override;
+  /// Ends the list that followed a heading.
+  void EndList() override;
+  /// Flips NoWrap; unwrapped lines form a preformatted block.
+  void ToggleWrap() override;
+  /// Flips Marked; a marked block is a <div class="marked">.
+  void ToggleMarked() override;
+
+  /// Closes the open paragraph or block. The help writer calls it when the
+  /// topic is closed, after the open markup.
+  void CloseBlock();
+
+ private:
+  enum Block : std::uint8_t { NoBlock, Paragraph, Preformatted };
+  bool Unwrapped() const { return NoWrap || inList_; }
+  /// Markup, which leaves AtLineStart as it is.
+  void Raw(std::string_view markup);
+  /// Opens what the next text goes into: closes a block that has ended,
+  /// opens a paragraph or a preformatted block, opens bold.
+  void BeginText();
+  /// Appends source text to piece_, in UTF-8 and escaped.
+  void AppendText(std::string_view s);
+
+  Block block_ = NoBlock;
+  bool declaration_ = false;   // the open block is a declaration
+  bool bold_ = false;          // a <b> is open
+  bool blockEnded_ = false;    // the open block ends before the next text
+  bool inList_ = false;        // between a heading and the end of its list
+  std::string heldBlanks_;     // blanks before the first text of a wrapped block
+  std::string piece_;          // kept to save allocations
+};
+
+class HtmlHelpWriter : public TextHelpWriter {
+ public:
+  /// A writer with its index, store and topic list, or null when one of them
+  /// cannot be created. Later names of a variable list share a topic, as in
+  /// the .HDF and .TPH files.
+  static std::unique_ptr<HtmlHelpWriter> Create(const WriterServices& services);
+
+  /// An HtmlTopicWriter for topic; null when no buffer can be had.
+  std::unique_ptr<TopicWriter> NewTopic(std::int32_t topic, Symbol* symbol) override;
+  /// Closes the topic's open markup and block, then stores it.
+  void CloseTopic(std::unique_ptr<TopicWriter> writer) override;
+  /// The page: head with style sheet, the index with its filter box, one
+  /// section per stored topic in topic order, the script.
+  WriteStatus WriteFile(std::unique_ptr<Stream> out) override;
+
+  /// The id of each stored topic, by topic number ('' for none): its
+  /// qualified name, "Contents" for the main topic; a name that an earlier
+  /// topic took gets "~2", "~3", ... after it.
+  std::vector<std::string> TopicAnchors();
+
+ private:
+  explicit HtmlHelpWriter(const WriterServices& services) : TextHelpWriter(services) { MembersShareTopic = true; }
+
+  /// Writes a stored topic's bytes with the ids of its links put in; a link
+  /// to a topic that was never stored loses its target.
+  void WriteTopicText(TextFile& file, TopicWriter& reader, const std::vector<std::string>& anchors);
+
+  std::string stored_;  // the topic being written, kept to save allocations
+  std::string line_;
+};
+
+}  // namespace unitdocs
