@@ -54,7 +54,7 @@ TEST_F(CommandLineTest, UsageLinesAlignDescriptionsInColumn16) {
     EXPECT_EQ(line[14], ' ') << line;
     EXPECT_NE(line[15], ' ') << line;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 14);
 }
 
 TEST_F(CommandLineTest, NoArgumentsShowsUsage) {

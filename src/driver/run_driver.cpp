@@ -105,7 +105,16 @@ std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
     case FormatTph: writer = TphHelpWriter::Create(services, "UNITDOCS help file", CompressionTable{}, 1); break;
     case FormatHdf: writer = HdfHelpWriter::Create(services); break;
     case FormatTex: writer = TexHelpWriter::Create(services); break;
-    case FormatHtml: writer = HtmlHelpWriter::Create(services); break;
+    case FormatHtml: {
+      auto converter = std::make_unique<Utf8Converter>(Settings.SourceCodePage);
+      if (!converter->IsOpen()) {
+        console_.flush();
+        FatalError("Cannot convert code page " + std::string(CodePageName(Settings.SourceCodePage)) +
+                   " to UTF-8: " + converter->OpenError());
+      }
+      writer = HtmlHelpWriter::Create(services, std::move(converter));
+      break;
+    }
     default:
       console_.flush();
       FatalError("The ." + Settings.OutputExtension +

@@ -39,8 +39,16 @@ struct LinkCheck {
   std::set<std::string> links;   // the topics its links lead to
 };
 
-/// The written topics and the link targets of a .TXT or .HDF file.
+/// The written topics and the link targets of a .TXT, .HDF or .HTML file.
 LinkCheck ReadLinks(const std::string& file, const std::string& extension) {
+  if (extension == ".HTML") {
+    LinkCheck check{AllMatches(file, std::regex("<section id=\"([^\"]+)\">")),
+                    AllMatches(file, std::regex("<a href=\"#([^\"]+)\">"))};
+    // The writer keeps the text of a link to a topic it did not write, as
+    // an <a> without a target.
+    if (file.find("<a>") != std::string::npos) check.links.insert("(no target)");
+    return check;
+  }
   if (extension == ".TXT")
     return {AllMatches(file, std::regex("!TOPIC (\\d+)")), AllMatches(file, std::regex("\x04(\\d+)\x05"))};
   // Multiline: a topic entry starts a line.
@@ -62,6 +70,8 @@ TEST(LinkTargets, TheCheckFindsALinkToATopicNeverWritten) {
             std::vector<std::string>{"3"});
   EXPECT_EQ(DanglingLinks(".ENTRY overview\r\n~U~topic_3~ ~C~overview~\r\n", ".HDF"),
             std::vector<std::string>{"topic_3"});
+  EXPECT_EQ(DanglingLinks("<section id=\"A\">\r\n<a href=\"#A\">a</a><a href=\"#B\">b</a><a>c</a>", ".HTML"),
+            (std::vector<std::string>{"(no target)", "B"}));
 }
 
 using UnitSet = TempDirTest;
@@ -70,7 +80,8 @@ TEST_F(UnitSet, DocumentsInEveryFormatWithEveryLinkLeadingToATopic) {
   const struct {
     const char* option;
     const char* file;
-  } formats[] = {{"/FP", "APP.TXT"}, {"/FH", "APP.HDF"}, {"/FT", "APP.TEX"}, {"/FB", "APP.TPH"}};
+  } formats[] = {{"/FP", "APP.TXT"}, {"/FH", "APP.HDF"}, {"/FT", "APP.TEX"}, {"/FB", "APP.TPH"},
+                 {"/FW", "APP.HTML"}};
   for (const fs::directory_entry& entry : fs::directory_iterator(kFixtures / "unitset"))
     fs::copy(entry.path(), fs::path(root_) / entry.path().filename());
   for (const auto& format : formats) {
@@ -81,7 +92,7 @@ TEST_F(UnitSet, DocumentsInEveryFormatWithEveryLinkLeadingToATopic) {
     const std::string file = ReadBytes(fs::path(root_) / format.file);
     ASSERT_FALSE(file.empty()) << format.file;
     const std::string extension = fs::path(format.file).extension().string();
-    if (extension != ".TXT" && extension != ".HDF") continue;
+    if (extension != ".TXT" && extension != ".HDF" && extension != ".HTML") continue;
     LinkCheck check = ReadLinks(file, extension);
     EXPECT_GT(check.links.size(), 150u) << format.file;  // the whole set, every unit read in full
     EXPECT_EQ(DanglingLinks(file, extension), std::vector<std::string>{}) << format.file;
@@ -92,7 +103,7 @@ TEST(LinkTargets, EveryFixtureHelpFileLinksOnlyToWrittenTopics) {
   int files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kFixtures / "e2e")) {
     const std::string extension = entry.path().extension().string();
-    if (!entry.is_regular_file() || (extension != ".TXT" && extension != ".HDF")) continue;
+    if (!entry.is_regular_file() || (extension != ".TXT" && extension != ".HDF" && extension != ".HTML")) continue;
     if (entry.path().parent_path().filename() != "expected") continue;
     ++files;
     EXPECT_EQ(DanglingLinks(ReadBytes(entry.path()), extension), std::vector<std::string>{}) << entry.path();

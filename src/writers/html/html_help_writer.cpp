@@ -25,12 +25,13 @@ void AppendNumber(std::int32_t number, std::string& text) {
 bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 }  // namespace
 
-HtmlTopicWriter::HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text)
-    : TextTopicWriter(topic, symbol, std::move(text)) {}
+HtmlTopicWriter::HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text,
+                                 Utf8Converter& converter)
+    : TextTopicWriter(topic, symbol, std::move(text)), converter_(converter) {}
 
 void HtmlTopicWriter::Raw(std::string_view markup) { Text->Write(markup.data(), markup.size()); }
 
-void HtmlTopicWriter::AppendText(std::string_view s) { AppendHtmlText(s, piece_); }
+void HtmlTopicWriter::AppendText(std::string_view s) { AppendHtmlText(converter_.Convert(s), piece_); }
 
 void HtmlTopicWriter::CloseBlock() {
   if (bold_) Raw("</b>");
@@ -154,8 +155,10 @@ void HtmlTopicWriter::ToggleMarked() {
   Raw(Marked ? "<div class=\"marked\">\r\n" : "</div>\r\n");
 }
 
-std::unique_ptr<HtmlHelpWriter> HtmlHelpWriter::Create(const WriterServices& services) {
-  std::unique_ptr<HtmlHelpWriter> writer(new (std::nothrow) HtmlHelpWriter(services));
+std::unique_ptr<HtmlHelpWriter> HtmlHelpWriter::Create(const WriterServices& services,
+                                                       std::unique_ptr<Utf8Converter> converter) {
+  if (!converter) return nullptr;
+  std::unique_ptr<HtmlHelpWriter> writer(new (std::nothrow) HtmlHelpWriter(services, std::move(converter)));
   if (!writer || !writer->Constructed()) return nullptr;
   return writer;
 }
@@ -163,7 +166,7 @@ std::unique_ptr<HtmlHelpWriter> HtmlHelpWriter::Create(const WriterServices& ser
 std::unique_ptr<TopicWriter> HtmlHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
   std::unique_ptr<Stream> buffer = NewTopicBuffer();
   if (!buffer) return nullptr;
-  return std::unique_ptr<TopicWriter>(new (std::nothrow) HtmlTopicWriter(topic, symbol, std::move(buffer)));
+  return std::unique_ptr<TopicWriter>(new (std::nothrow) HtmlTopicWriter(topic, symbol, std::move(buffer), *converter_));
 }
 
 void HtmlHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
@@ -268,7 +271,7 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   std::string title;
   for (std::int32_t i = 0; i < index.Count() && title.empty(); ++i)
-    if (index.EntryAt(i).Topic == MainTopic) AppendHtmlText(index.QualifierOf(index.EntryAt(i)), title);
+    if (index.EntryAt(i).Topic == MainTopic) AppendText(index.QualifierOf(index.EntryAt(i)), title);
   if (title.empty()) title = "Help";
   WritePageHead(file, title);
 
@@ -280,11 +283,11 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     line_.assign("<li><a href=\"#");
     line_ += anchors[entry.Topic];
     line_ += "\">";
-    AppendHtmlText(index.NameOf(entry), line_);
+    AppendText(index.NameOf(entry), line_);
     line_ += "</a>";
     if (entry.QualifierId != NoName) {
       line_ += " <i>";
-      AppendHtmlText(index.QualifierOf(entry), line_);
+      AppendText(index.QualifierOf(entry), line_);
       line_ += "</i>";
     }
     line_ += "</li>";

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page.h"
+#include "writers/html/html_escape.h"
 #include "writers/txt/text_help_writer.h"
 
 namespace unitdocs {
@@ -29,9 +31,10 @@ constexpr char HtmlLinkMark = '\x01';
 
 class HtmlTopicWriter : public TextTopicWriter {
  public:
-  /// A writer for topic appending HTML to text (owned); convert turns source
-  /// text into UTF-8 (borrowed from the help writer).
-  HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text);
+  /// A writer for topic appending HTML to text (owned); converter turns
+  /// source text into UTF-8 (borrowed from the help writer).
+  HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text,
+                  Utf8Converter& converter);
 
   /// Escaped text, in a paragraph or a preformatted block opened as needed.
   void WriteText(std::string_view s) override;
@@ -68,6 +71,7 @@ class HtmlTopicWriter : public TextTopicWriter {
   /// Appends source text to piece_, in UTF-8 and escaped.
   void AppendText(std::string_view s);
 
+  Utf8Converter& converter_;
   Block block_ = NoBlock;
   bool declaration_ = false;   // the open block is a declaration
   bool bold_ = false;          // a <b> is open
@@ -80,9 +84,11 @@ class HtmlTopicWriter : public TextTopicWriter {
 class HtmlHelpWriter : public TextHelpWriter {
  public:
   /// A writer with its index, store and topic list, or null when one of them
-  /// cannot be created. Later names of a variable list share a topic, as in
-  /// the .HDF and .TPH files.
-  static std::unique_ptr<HtmlHelpWriter> Create(const WriterServices& services);
+  /// cannot be created. Source text is turned into UTF-8 by converter.
+  /// Later names of a variable list share a topic, as in the .HDF and .TPH
+  /// files. REQUIRES converter->IsOpen().
+  static std::unique_ptr<HtmlHelpWriter> Create(const WriterServices& services,
+                                                std::unique_ptr<Utf8Converter> converter);
 
   /// An HtmlTopicWriter for topic; null when no buffer can be had.
   std::unique_ptr<TopicWriter> NewTopic(std::int32_t topic, Symbol* symbol) override;
@@ -98,12 +104,18 @@ class HtmlHelpWriter : public TextHelpWriter {
   std::vector<std::string> TopicAnchors();
 
  private:
-  explicit HtmlHelpWriter(const WriterServices& services) : TextHelpWriter(services) { MembersShareTopic = true; }
+  HtmlHelpWriter(const WriterServices& services, std::unique_ptr<Utf8Converter> converter)
+      : TextHelpWriter(services), converter_(std::move(converter)) {
+    MembersShareTopic = true;
+  }
+  /// Appends source text to out, in UTF-8 and escaped.
+  void AppendText(std::string_view s, std::string& out) { AppendHtmlText(converter_->Convert(s), out); }
 
   /// Writes a stored topic's bytes with the ids of its links put in; a link
   /// to a topic that was never stored loses its target.
   void WriteTopicText(TextFile& file, TopicWriter& reader, const std::vector<std::string>& anchors);
 
+  std::unique_ptr<Utf8Converter> converter_;
   std::string stored_;  // the topic being written, kept to save allocations
   std::string line_;
 };

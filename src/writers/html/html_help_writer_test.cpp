@@ -14,7 +14,7 @@ namespace {
 class HtmlWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    writer = HtmlHelpWriter::Create(run.Services());
+    writer = HtmlHelpWriter::Create(run.Services(), std::make_unique<Utf8Converter>(CodePage437));
     ASSERT_TRUE(writer);
     unitList = symbols.NewSymbol("Unit list", KindNamespace);
     symbols.PushScope(unitList.get());
@@ -140,6 +140,8 @@ TEST_F(HtmlWriterTest, Markup) {
          w.WriteHeading("<h>");
        },
        "<p>a&lt;b &amp; &quot;c&quot;\xE2\x90\x84<a href=\"#\x01" "4\x01\">&lt;x&gt;</a></p>\r\n<h3>&lt;h&gt;</h3>\r\n"},
+      {"code page 437 text in UTF-8", [](W w) { w.WriteText("\x8E" "1\xE1"); w.WriteLink("\x84", 3); },
+       "<p>\xC3\x84" "1\xC3\x9F<a href=\"#\x01" "3\x01\">\xC3\xA4</a></p>\r\n"},
       {"nothing written stores nothing", [](W w) { w.WriteText(""); w.SetEmphasis(true); }, ""},
   };
   std::int32_t topic = 10;
@@ -186,7 +188,7 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
   Store(4, limit, "Limit", "Shapes", "Max", 3);
   Store(3, nullptr, "Shapes", "Unit", "Unit", 99);  // 99 was never stored
   Store(2, nullptr, "Contents", "SHAPES.HTML", "", 3);
-  writer->IndexEntries->AddIndexEntry("one<two>", "Shapes", 4);  // an enumerated value
+  writer->IndexEntries->AddIndexEntry("one<two\x8E>", "Shapes", 4);  // an enumerated value
   writer->IndexEntries->AddIndexEntry("Lost", "Shapes", 12);     // no topic stored
 
   const std::string page = WriteFile();
@@ -196,7 +198,7 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
       "<ul id=\"entries\">\r\n"
       "<li><a href=\"#Contents\">Contents</a> <i>SHAPES.HTML</i></li>\r\n"
       "<li><a href=\"#Shapes.Limit\">Limit</a> <i>Shapes</i></li>\r\n"
-      "<li><a href=\"#Shapes.Limit\">one&lt;two&gt;</a> <i>Shapes</i></li>\r\n"
+      "<li><a href=\"#Shapes.Limit\">one&lt;two\xC3\x84&gt;</a> <i>Shapes</i></li>\r\n"
       "<li><a href=\"#Shapes\">Shapes</a> <i>Unit</i></li>\r\n"
       "</ul>\r\n";
   EXPECT_NE(page.find(index), std::string::npos) << page;
@@ -214,7 +216,7 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
 TEST_F(HtmlWriterTest, ProgressCountsTopicsWritten) {
   std::vector<std::int32_t> reported;
   run.progress = [&](std::int32_t done) { reported.push_back(done); };
-  writer = HtmlHelpWriter::Create(run.Services());
+  writer = HtmlHelpWriter::Create(run.Services(), std::make_unique<Utf8Converter>(CodePage437));
   writer->SetMainTopic(2);
   Store(2, nullptr, "Contents", "X", "a");
   Store(5, nullptr, "B", "Unit", "b");
