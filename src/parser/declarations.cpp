@@ -28,7 +28,7 @@ bool StartsSummaryType(int code) {
   switch (code) {
     case TokIdentifier: case TokProcedure: case TokFunction: case TokConstructor:
     case TokDestructor: case TokRecord: case TokString: case TokSet: case TokFile:
-    case TokArray: case TokObject:
+    case TokArray: case TokObject: case TokCaret: case TokLeftParen: case TokAddOp: case TokPacked:
       return true;
     default:
       return false;
@@ -162,7 +162,9 @@ void Parser::VarSection() {
     ResetHelpLines();
     SeeAlsoCount = 0;
   }
-  ExpectNext(TokIdentifier);
+  NextSignificant();
+  while (IsTopicComment()) TopicComment();  // a free-standing topic may open the section
+  scan().ExpectToken(TokIdentifier);
   VarList(nullptr, "");
 }
 
@@ -262,7 +264,7 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
   NestingLevel level(*this);
   Scanner& s = scan();
   NextSignificant();
-  if (summary && StartsSummaryType(s.TokenCode)) {
+  if (summary && (StartsSummaryType(s.TokenCode) || s.TokenClass == ClassLiteral)) {
     if (!Hidden) {
       summary->WriteText(": ");
       if (s.TokenCode == TokIdentifier)
@@ -294,7 +296,14 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
     case TokCaret: {
       // A pointer's base is a type; a plain name may also start a subrange.
       const KindSet kinds = s.TokenCode == TokCaret ? TypeNameKinds : TypeStartKinds;
-      if (s.TokenCode == TokCaret) NextSignificant();
+      if (s.TokenCode == TokCaret) {
+        NextSignificant();
+        // A pointer field's summary shows the type it points to: "P: ^TNode;".
+        if (summary && s.TokenCode == TokIdentifier) {
+          WriteTypeLink(summary, s.TokenText, kinds);
+          TokenCount = 0;
+        }
+      }
       if (EchoDeclaration) {
         WriteTypeLink(run_.CurrentTopic.get(), s.TokenText, kinds);  // the type name becomes a link
         s.TokenText.clear();

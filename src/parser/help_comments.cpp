@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collections/name_pool.h"
 #include "parser/parser.h"
@@ -56,6 +57,9 @@ void CleanCommentInto(std::string_view t, bool fixedFont, std::string& out) {
 }  // namespace
 
 Parser::MarkupCode Parser::MarkupKind(std::string_view text) {
+  // "#Z" hides in either form of comment, as the comment hook reads it; the
+  // other markup is only in brace comments.
+  if (text.size() >= 4 && text.substr(0, 3) == "(*#" && UpperChar(text[3]) == 'Z') return MarkupHide;
   if (text.size() < 3 || text[0] != '{' || text[1] != '#') return MarkupPlain;
   switch (UpperChar(text[2])) {
     case 'F': return MarkupFixed;
@@ -153,14 +157,31 @@ void Parser::ParseSeeAlso() {
     std::size_t close = text.find('}');
     if (close == std::string_view::npos) return;
     std::string_view name = text.substr(0, blank != std::string_view::npos ? blank : close);
-    // The list has room for MaxSeeAlso names; later ones are refused.
-    if (SeeAlsoCount < MaxSeeAlso) {
+    // The list has room for MaxSeeAlso names; later ones are refused. A
+    // blank before the brace or two blanks in a row name nothing.
+    if (!name.empty() && SeeAlsoCount < MaxSeeAlso) {
       ++SeeAlsoCount;
       SeeAlsoList[SeeAlsoCount].Name.assign(name);
       SeeAlsoList[SeeAlsoCount].Topic = TopicOf(name);
     }
     if (blank == std::string_view::npos) return;
     text.remove_prefix(blank + 1);
+  }
+}
+
+std::vector<Parser::SeeAlsoEntry> Parser::TakeSeeAlso() {
+  std::vector<SeeAlsoEntry> taken;
+  if (Hidden || SeeAlsoCount == 0) return taken;
+  taken.reserve(static_cast<std::size_t>(SeeAlsoCount));
+  for (int i = 1; i <= SeeAlsoCount; ++i) taken.push_back(std::move(SeeAlsoList[i]));
+  SeeAlsoCount = 0;
+  return taken;
+}
+
+void Parser::PutBackSeeAlso(std::vector<SeeAlsoEntry> entries) {
+  for (SeeAlsoEntry& entry : entries) {
+    if (SeeAlsoCount >= MaxSeeAlso) break;
+    SeeAlsoList[++SeeAlsoCount] = std::move(entry);
   }
 }
 

@@ -173,6 +173,11 @@ class Parser {
   void WriteSeeAlso();
   /// Orders the "See also" entries by name, without regard to case.
   void SortSeeAlsoList();
+  /// Takes the "See also" entries collected so far, leaving the list empty:
+  /// a record's or object's own list, kept while its members are read.
+  std::vector<SeeAlsoEntry> TakeSeeAlso();
+  /// Adds entries taken with TakeSeeAlso to the list (at most 200 in all).
+  void PutBackSeeAlso(std::vector<SeeAlsoEntry> entries);
 
   // ---- Declarations ----
 
@@ -246,6 +251,9 @@ class Parser {
   /// In a CONST or TYPE section: handles "#T" comments until the next name
   /// (true) or the end of the section (false); anything else is an error.
   bool AtSectionName();
+  /// Between the unit heading and INTERFACE: "#T" comments, each opening a
+  /// topic; then the token must be INTERFACE.
+  void ReadHeaderTopics();
   /// After INTERFACE: the USES clauses and "#T" comments, then the declarations.
   void ReadInterface();
   /// Finishes the open member topic and makes summary, the record's or

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "collections/name_pool.h"
 #include "parser/parser.h"
@@ -34,6 +36,7 @@ void Parser::RecordType() {
   // a line per field, and the fields' own topics are current in turn.
   std::unique_ptr<TopicWriter> summary;
   std::string indentation;
+  std::vector<SeeAlsoEntry> ownSeeAlso;
   if (run_.WritePass && !Hidden && run_.CurrentTopic) {
     WriteHelpText();
     TopicWriter& topic = *run_.CurrentTopic;
@@ -42,6 +45,7 @@ void Parser::RecordType() {
     indentation = " ";
     topic.WriteText(indentation);
     summary = std::move(run_.CurrentTopic);
+    ownSeeAlso = TakeSeeAlso();  // a "#X" right after RECORD is the record's
   }
   VarList(summary.get(), indentation);
   if (s.TokenCode == TokCase) VariantPart(summary.get(), indentation);
@@ -51,6 +55,7 @@ void Parser::RecordType() {
   if (summary) {
     ReturnToSummary(std::move(summary));
     WriteKindTable("Other:", RecordOtherKinds);
+    PutBackSeeAlso(std::move(ownSeeAlso));
     WriteSeeAlso();
   }
   // The record's topic stays open for the help text after its END.
@@ -130,14 +135,18 @@ void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
     }
     NextSignificant();
     VarList(summary, indentation);
-    if (s.TokenCode == TokCase) VariantPart(summary, indentation);
+    // After a nested variant part the summary stands at a fresh line, even
+    // where the writer has already begun it (an unwrapped .TPH line starts
+    // with a blank of its own).
+    const bool nestedPart = s.TokenCode == TokCase;
+    if (nestedPart) VariantPart(summary, indentation);
     s.ExpectToken(TokRightParen);
     s.TokenText.clear();
     NextSignificant();
     if (run_.WritePass) {
       indentation.resize(indentation.size() >= 2 ? indentation.size() - 2 : 0);
       if (summary && !Hidden) {
-        if (summary->AtLineStart) summary->WriteText(indentation);
+        if (summary->AtLineStart || nestedPart) summary->WriteText(indentation);
         summary->WriteLine(");");
       }
     }
@@ -185,6 +194,7 @@ void Parser::ObjectType() {
   symbols().PushScope(object);
 
   std::unique_ptr<TopicWriter> summary;
+  std::vector<SeeAlsoEntry> ownSeeAlso;
   if (run_.WritePass && !Hidden && run_.CurrentTopic) {
     WriteHelpText();
     TopicWriter& topic = *run_.CurrentTopic;
@@ -192,6 +202,7 @@ void Parser::ObjectType() {
     if (!topic.NoWrap) topic.ToggleWrap();
     topic.WriteText(" ");
     summary = std::move(run_.CurrentTopic);
+    ownSeeAlso = TakeSeeAlso();  // a "#X" before the first member is the object's
   }
   VarList(summary.get(), " ");
   while (s.TokenCode != TokEnd) {
@@ -235,6 +246,7 @@ void Parser::ObjectType() {
     ReturnToSummary(std::move(summary));
     WriteDescendants(object);
     WriteKindTable("Other:", ObjectOtherKinds);
+    PutBackSeeAlso(std::move(ownSeeAlso));
     WriteSeeAlso();
     run_.CloseCurrentTopic();
   }

@@ -89,7 +89,8 @@ void Parser::ProcessFile(SourceEntry& entry) {
     Symbol* unit = DeclareSymbol(s.TokenText, KindUnit);
     symbols().PushScope(unit);
     ExpectNext(TokSemicolon);
-    ExpectNext(TokInterface);
+    NextSignificant();
+    ReadHeaderTopics();
     ReadInterface();
     return;
   }
@@ -104,6 +105,10 @@ void Parser::ProcessFile(SourceEntry& entry) {
     NonUnitFile();
     return;
   }
+  // A banner or licence before UNIT is not the unit's help text: that is
+  // what stands between its heading and INTERFACE.
+  ResetHelpLines();
+  SeeAlsoCount = 0;
   NextSignificant();
   const std::string name = s.TokenText;
   ++run_.UnitCount;
@@ -128,13 +133,15 @@ void Parser::ProcessFile(SourceEntry& entry) {
     heading.SetEmphasis(false);
   }
   ExpectNext(TokSemicolon);
-  ExpectNext(TokInterface);  // the comments before INTERFACE are the unit's help text
+  NextSignificant();  // the comments before INTERFACE, or before a "#T" there, are the unit's help text
   WriteHelpText();
   WriteKindTable("Constants:", ConstantKinds);
   WriteKindTable("Types:", TypeKinds);
   WriteKindTable("Variables:", VariableKinds);
   WriteKindTable("Functions and Procedures:", RoutineKinds);
   WriteKindTable("Other:", UnitOtherKinds);
+  WriteSeeAlso();
+  ReadHeaderTopics();
   ReadInterface();
   if (run_.CurrentTopic) {
     run_.CurrentTopic->WriteLine("");
@@ -238,6 +245,11 @@ void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
     if (std::int32_t linked = TableTopic(*s, kinds))
       topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
   topic->EndList();
+}
+
+void Parser::ReadHeaderTopics() {
+  while (IsTopicComment()) TopicComment();
+  scan().ExpectToken(TokInterface);
 }
 
 void Parser::ReadInterface() {
