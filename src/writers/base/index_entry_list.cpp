@@ -22,6 +22,7 @@ void IndexEntryList::AddIndexEntryIds(NameId nameId, NameId qualifierId, std::in
   entry->QualifierId = qualifierId;
   entry->NameId = nameId;
   Insert(entry);
+  if (EntryAdded) EntryAdded(*entry);
 }
 
 void IndexEntryList::Insert(IndexEntry* entry) {

@@ -13,6 +13,7 @@
 // entries, their positions or a search settles them first.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -45,7 +46,11 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// Adds an entry for name (interned if new) with qualifier ('' for none).
   void AddIndexEntry(std::string_view name, std::string_view qualifier, std::int32_t topic);
   /// Adds an entry from pool ids; dropped silently when memory runs out.
+  /// Then calls EntryAdded, if set, with the new entry.
   void AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic);
+
+  /// Called after each entry added, for a writer that watches the index grow.
+  std::function<void(const IndexEntry& entry)> EntryAdded;
 
   /// Inserts after every entry with an equal key, so equal keys stay in
   /// insertion order. Always stores the entry (it becomes the list's). The

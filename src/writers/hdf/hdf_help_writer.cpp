@@ -5,6 +5,7 @@
 #include <string>
 
 #include "storage/text_stream.h"
+#include "writers/base/stand_ins.h"
 
 namespace unitdocs {
 
@@ -12,25 +13,34 @@ namespace {
 constexpr std::string_view kDashedLine = ";------------------------------------------";
 // The driver's contents topic: its title is its index word alone.
 constexpr std::int32_t kContentsTopic = 2;
+
+// Control bytes, and the "~" that delimits links.
+CharSet HdfStandIns() {
+  CharSet set = ControlBytes();
+  set.Add('~');
+  return set;
+}
+const CharSet kStandIns = HdfStandIns();
 }  // namespace
 
 void HdfTopicWriter::OpenParagraph() {
   ParagraphPending = false;
-  if (!AtLineStart) TopicWriter::WriteLine("");
-  TopicWriter::WriteLine(".ENDPAR");
+  if (!AtLineStart) WriteMarkupLine("");
+  WriteMarkupLine(".ENDPAR");
   if (EmphasisDepth == 0 && !Marked) {
-    TopicWriter::WriteLine(".PAR");
+    WriteMarkupLine(".PAR");
   } else if (!Marked) {
-    TopicWriter::WriteLine(".PAR BOLD ON");
+    WriteMarkupLine(".PAR BOLD ON");
   } else {
-    TopicWriter::WriteLine(EmphasisDepth == 0 ? ".PAR FONT 8" : ".PAR BOLD ON FONT 8");
+    WriteMarkupLine(EmphasisDepth == 0 ? ".PAR FONT 8" : ".PAR BOLD ON FONT 8");
   }
 }
 
 void HdfTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
   if (ParagraphPending) OpenParagraph();
-  TopicWriter::WriteText(s);
+  if (AtLineStart && (s.front() == '.' || s.front() == ';')) WriteMarkup(" ");
+  WriteMarkup(WithStandIns(s, kStandIns, text_));
 }
 
 void HdfTopicWriter::WriteLine(std::string_view s) {
@@ -41,13 +51,14 @@ void HdfTopicWriter::WriteLine(std::string_view s) {
 }
 
 void HdfTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
+  if (ParagraphPending) OpenParagraph();
   link_.clear();
   link_ += '~';
-  link_ += text;
+  link_ += WithStandIns(text, kStandIns, text_);
   link_ += '~';
   owner_.AppendTopicName(topic, link_);
   link_ += '~';
-  WriteText(link_);
+  WriteMarkup(link_);
 }
 
 void HdfTopicWriter::SetEmphasis(bool on) {
@@ -117,7 +128,8 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
-  std::string line;  // kept across entries to save allocations
+  std::string line;   // kept across entries to save allocations
+  std::string shown;  // a name with stand-ins, likewise
   std::int32_t written = 0;
   std::int32_t i = 0;
   while (i < index.Count()) {
@@ -137,19 +149,19 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       file.WriteLine(line);
       line.assign(".TITLE ");
       if (qualifier.empty() || topic == kContentsTopic) {
-        line += name;
+        line += WithStandIns(name, kStandIns, shown);
       } else if (qualifier == "Unit") {
         line += "Unit ";
-        line += name;
+        line += WithStandIns(name, kStandIns, shown);
       } else {
-        line += qualifier;
+        line += WithStandIns(qualifier, kStandIns, shown);
         line += '.';
-        line += name;
+        line += WithStandIns(name, kStandIns, shown);
       }
       file.WriteLine(line);
       for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
         file.Write(".KEYWORDS ");
-        file.WriteLine(index.NameOf(index.EntryAt(i)));
+        file.WriteLine(WithStandIns(index.NameOf(index.EntryAt(i)), kStandIns, shown));
       }
       file.WriteLine(".LIST alltopics");
       file.WriteLine(".PAR");

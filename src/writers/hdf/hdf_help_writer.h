@@ -2,7 +2,10 @@
 // The HELPC .HDF format: a text file of dot directives in which every topic
 // is an entry with a name, a title, further keywords and paragraphs. The
 // topic writer opens paragraphs lazily, so that emphasis, marked blocks and
-// the lines of unwrapped blocks each get a ".PAR" line of their own.
+// the lines of unwrapped blocks each get a ".PAR" line of their own. Source
+// text never writes markup: its control bytes and its "~" (which would
+// delimit a link) become stand-ins, and a line it starts with "." (a
+// directive) or ";" (a comment) gets a blank in front.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +27,8 @@ class HdfTopicWriter : public TextTopicWriter {
                  const HdfHelpWriter& owner)
       : TextTopicWriter(topic, symbol, std::move(text)), owner_(owner) {}
 
-  /// Opens a pending paragraph first (nothing for an empty s).
+  /// Opens a pending paragraph first (nothing for an empty s); then s as
+  /// source text.
   void WriteText(std::string_view s) override;
   /// Opens a pending paragraph first; in an unwrapped block, and for an
   /// empty line at a line start, a new paragraph is due afterwards.
@@ -55,6 +59,7 @@ class HdfTopicWriter : public TextTopicWriter {
 
   const HdfHelpWriter& owner_;
   std::string link_;  // the bytes of the last link, kept to save allocations
+  std::string text_;  // source text with stand-ins, kept to save allocations
 };
 
 class HdfHelpWriter : public TextHelpWriter {

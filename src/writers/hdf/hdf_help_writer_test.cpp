@@ -140,6 +140,20 @@ TEST_F(HdfWriterTest, Markup) {
        ".ENDPAR\r\n.PAR\r\n~TShape~topic_4~\r\n"
        ".ENDPAR\r\n.PAR\r\n~TCircle~topic_5~\r\n"
        ".ENDPAR\r\n.PAR\r\nafter"},
+      // Source text never writes markup.
+      {"control bytes and tildes of text and of a link's text are stand-ins",
+       [](TopicWriter& w) {
+         w.WriteText(std::string("a~\x01\0\tb", 6));
+         w.WriteLink("~x\x7F", 4);
+       },
+       "a???\tb~?x?~topic_4~"},
+      {"a directive or a comment line that text would start gets a blank",
+       [](TopicWriter& w) {
+         w.WriteLine(".END-ENTRY");
+         w.WriteText(";c");
+         w.WriteText(".");
+       },
+       " .END-ENTRY\r\n ;c."},
   };
   writer->SetMainTopic(2);
   for (const Case& c : cases) {

@@ -59,7 +59,11 @@ TphHelpWriter::TphHelpWriter(const WriterServices& services, std::string_view ti
       new (std::nothrow) PagedStream(services.Storage, 0, kStorePageSize, services.Storage.BufferOrder));
   if (store && store->Status() == StreamOk) Text = std::move(store);
   GrowContexts(kFirstContexts);
-  if (IndexEntries) IndexEntries->AllowDuplicates = true;
+  if (IndexEntries) {
+    IndexEntries->AllowDuplicates = true;
+    IndexEntries->EntryAdded = [this](const IndexEntry& entry) { NoteIndexEntry(entry); };
+  }
+  if (!title_.empty()) tagBytes_ = 2 + 1 + title_.size() + 1;
   // Without the counts the stored records go into the file as they are.
   RunCounter.reset(new (std::nothrow) unitdocs::RunCounter);
 }
@@ -169,10 +173,7 @@ WriteStatus TphHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // A store that lost text would give a file that silently lacks it.
   if (textLost_ != 0) return static_cast<WriteStatus>(textLost_);
   std::string index;
-  if (!BuildIndexRecords(index)) {
-    Refuse("too many index entries");
-    return WriteRefused;
-  }
+  if (!BuildIndexRecords(index)) return WriteRefused;
 
   // The header and the context record are written twice: first to reserve
   // their room, then with the final table and the positions in the file.

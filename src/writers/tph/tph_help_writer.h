@@ -109,8 +109,16 @@ class TphHelpWriter : public HelpWriter {
 
   // Index (tph_index.cpp).
   /// The index record and the index tag record, framed; false when either
-  /// one's data is longer than a record can hold.
-  bool BuildIndexRecords(std::string& records) const;
+  /// one's data is longer than a record can hold, after printing which one
+  /// and by how much.
+  bool BuildIndexRecords(std::string& records);
+  /// Keeps count of what entry adds to the index records, and ends the run
+  /// with the refusal as soon as one of them can no longer fit.
+  void NoteIndexEntry(const IndexEntry& entry);
+
+  std::string shown_;  // an index name or qualifier with stand-ins
+  std::uint64_t tagBytes_ = 0;         // the index tag record's data so far
+  std::uint64_t leastIndexBytes_ = 2;  // the index record's data so far, at the least
 
   std::string title_;
   CompressionTable compression_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "util/run_end.h"
 #include "writers/tph/nibble_stream.h"
 #include "writers/tph/tph_test_support.h"
 
@@ -141,41 +142,67 @@ TEST_F(TphWriterTest, MostTopicsAFileCanHold) {
 }
 
 TEST_F(TphWriterTest, RefusesAnIndexTooLargeForItsRecords) {
+  // A record that can no longer fit ends the run as the entry is added; one
+  // whose size only the sorted names tell is refused by WriteFile.
+  const std::string refusal = "ERROR - too many index entries.  Cannot create .TPH file.\n  ";
+  const std::string advice = "\n  Write the help file with /FH, /FP or /FT, or document fewer units per file.\n";
   struct Case {
     const char* what;
     std::int32_t entries;
     const char* prefix;
-    bool numbered;
     const char* qualifier;
-    WriteStatus status;
+    std::string refused;  // what is printed; empty when the file is written
+    bool whileAdding;
   };
   const Case cases[] = {
       // Empty names take 3 bytes each: the most entries just fit.
-      {"most entries", TphHelpWriter::MaxIndexEntries, "", false, "", WriteComplete},
-      {"one entry too many", TphHelpWriter::MaxIndexEntries + 1, "", false, "", WriteRefused},
-      // 10,000 names sharing 10 characters: the length code keeps only 7, so
-      // each entry takes 1 + 8 + 2 bytes.
-      {"names too long for the index record", 10000, "Identifier", true, "", WriteRefused},
-      // 2 + 1 + 5 + 1 bytes of tag per entry, and the title's 22.
-      {"qualifiers too long for the tag record", 7500, "", true, "UNIT1", WriteRefused},
-      {"qualifiers that fit", 7000, "", true, "UNIT1", WriteComplete},
+      {"most entries", TphHelpWriter::MaxIndexEntries, "", "", "", false},
+      {"one entry too many", TphHelpWriter::MaxIndexEntries + 1, "", "",
+       "\n" + refusal + "The help index passes the 21844 entries a .TPH file can hold." + advice, true},
+      // Names sharing 10 characters: the length code keeps only 7, so the
+      // entries take at least 1 + (4 to 7 new characters) + 2 bytes each.
+      {"names too long for the index record", 10000, "Identifier", "",
+       "\n" + refusal + "The index record passes the 65535 bytes a .TPH record can hold at index entry 6665." +
+           advice,
+       true},
+      // 20,000 names "N" and 5 digits: 3 bytes each at the least, but in
+      // name order most share 5 characters with the one before, so 4 and more.
+      {"names that only sorted are too long", 20000, "N", "",
+       refusal + "The index record would hold 82225 bytes, 16690 more than the 65535 a .TPH record can hold." +
+           advice,
+       false},
+      // 2 + 1 + 5 + 1 bytes of tag per entry, after the title's 22.
+      {"qualifiers too long for the tag record", 7500, "", "UNIT1",
+       "\n" + refusal + "The index tag record passes the 65535 bytes a .TPH record can hold at index entry 7280." +
+           advice,
+       true},
+      {"qualifiers that fit", 7000, "", "UNIT1", "", false},
   };
   for (const Case& c : cases) {
     Make(CompressionTable{});
     Line(2, "x");
-    for (std::int32_t i = 0; i < c.entries; ++i)
-      writer->IndexEntries->AddIndexEntry(std::string(c.prefix) + (c.numbered ? std::to_string(i) : ""),
-                                          c.qualifier, 2 + i);
-    std::string file;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(WriteFile(file), c.status) << c.what;
-    std::string out = testing::internal::GetCapturedStdout();
-    if (c.status == WriteRefused) {
-      EXPECT_EQ(out, "ERROR - too many index entries.  Cannot create .TPH file.\n") << c.what;
-      EXPECT_EQ(file, "") << c.what;
-    } else {
-      EXPECT_EQ(out, "") << c.what;
+    bool ended = false;
+    try {
+      for (std::int32_t i = 0; i < c.entries; ++i) {
+        std::string digits = std::to_string(i);
+        if (*c.prefix == 'N') digits.insert(0, 5 - digits.size(), '0');
+        writer->IndexEntries->AddIndexEntry(std::string(c.prefix) + (*c.prefix ? digits : ""), c.qualifier, 2 + i);
+      }
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.ExitCode(), 1) << c.what;
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.whileAdding) << c.what;
+    std::string file;
+    if (!ended) {
+      EXPECT_EQ(WriteFile(file), c.refused.empty() ? WriteComplete : WriteRefused) << c.what;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.refused) << c.what;
+    if (c.refused.empty()) {
       EXPECT_EQ(LinesOf(2), std::vector<std::string>{"x"}) << c.what;
+    } else {
+      EXPECT_EQ(file, "") << c.what;
     }
   }
 }
@@ -282,7 +309,8 @@ TEST_F(TphWriterTest, CutsATextWhoseCodingOutgrowsItsRecord) {
   // 50,000 bytes fit the uncoded store, but most of the 200 characters get
   // no code in the file (three codes each), so the coded text would not fit.
   std::string line;
-  for (int c = 0; c < 200; ++c) line += static_cast<char>(0x20 + c);
+  for (int c = 0x20; line.size() < 200; ++c)
+    if (c != 0x7F) line += static_cast<char>(c);
   Topic(2, [&](TopicWriter& w) {
     for (int i = 0; i < 250; ++i) w.WriteLine(line);
   });

@@ -3,9 +3,12 @@
 // operations that read topics back for diagnostics.
 
 #include <algorithm>
+#include <iostream>
 
 #include "storage/stream.h"
+#include "util/run_end.h"
 #include "util/strings.h"
+#include "writers/base/stand_ins.h"
 #include "writers/tph/tph_help_writer.h"
 
 namespace unitdocs {
@@ -18,6 +21,28 @@ constexpr std::size_t kMostKept = 7;   // 3 bits of the length code
 constexpr std::size_t kMostNew = 31;   // 5 bits of the length code
 constexpr std::size_t kMostString = 255;
 constexpr std::size_t kMostDescription = 255;
+constexpr std::uint64_t kMostData = TphHelpWriter::MaxRecordData;
+// Control bytes of names and qualifiers would reach the IDE's index list.
+const CharSet kStandIns = ControlBytes();
+
+/// The bytes a qualified entry adds to the index tag record: its number, the
+/// qualifier as a length-prefixed string, and 0x00.
+std::uint64_t TagItemBytes(std::size_t text) { return 2 + 1 + std::min(text, kMostString) + 1; }
+
+/// The least an entry whose name has length characters adds to the index
+/// record: the length code, the characters that no neighbour can share and
+/// the topic.
+std::uint64_t LeastIndexItemBytes(std::size_t length) {
+  return 1 + (length > kMostKept ? std::min(length - kMostKept, kMostNew) : 0) + 2;
+}
+
+/// The refusal of an index that does not fit, why, and what helps.
+void RefuseIndex(std::string_view why) {
+  std::cout << "ERROR - too many index entries.  Cannot create .TPH file.\n"
+            << "  " << why << "\n"
+            << "  Write the help file with /FH, /FP or /FT, or document fewer units per file.\n";
+  std::cout.flush();
+}
 
 void Append16(std::string& bytes, std::uint32_t value) {
   bytes += static_cast<char>(value & 0xFF);
@@ -39,10 +64,16 @@ std::size_t BeginRecord(std::string& bytes, std::uint8_t type) {
   return start;
 }
 
-/// Fills in the length of the record at start; false when it is too long.
-bool EndRecord(std::string& bytes, std::size_t start) {
+/// Fills in the length of the record at start; false, after the refusal,
+/// when it is too long.
+bool EndRecord(std::string& bytes, std::size_t start, std::string_view record) {
   std::size_t length = bytes.size() - start - 3;
-  if (length > static_cast<std::size_t>(TphHelpWriter::MaxRecordData)) return false;
+  if (length > kMostData) {
+    RefuseIndex("The " + std::string(record) + " would hold " + std::to_string(length) + " bytes, " +
+                std::to_string(length - kMostData) + " more than the " + std::to_string(kMostData) +
+                " a .TPH record can hold.");
+    return false;
+  }
   bytes[start + 1] = static_cast<char>(length & 0xFF);
   bytes[start + 2] = static_cast<char>(length >> 8);
   return true;
@@ -55,7 +86,27 @@ bool IsDescriptive(char c) {
 
 }  // namespace
 
-bool TphHelpWriter::BuildIndexRecords(std::string& records) const {
+void TphHelpWriter::NoteIndexEntry(const IndexEntry& entry) {
+  const IndexEntryList& list = *IndexEntries;
+  leastIndexBytes_ += LeastIndexItemBytes(list.NameOf(entry).size());
+  if (entry.QualifierId != NoName) tagBytes_ += TagItemBytes(list.QualifierOf(entry).size());
+  std::string why;
+  if (list.Count() > MaxIndexEntries) {
+    why = "The help index passes the " + std::to_string(MaxIndexEntries) + " entries a .TPH file can hold.";
+  } else if (leastIndexBytes_ > kMostData || tagBytes_ > kMostData) {
+    why = std::string(tagBytes_ > kMostData ? "The index tag record" : "The index record") + " passes the " +
+          std::to_string(kMostData) + " bytes a .TPH record can hold at index entry " +
+          std::to_string(list.Count()) + ".";
+  } else {
+    return;
+  }
+  // The file is refused whatever follows: the rest of the run would be wasted.
+  std::cout << '\n';
+  RefuseIndex(why);
+  EndRun(1);
+}
+
+bool TphHelpWriter::BuildIndexRecords(std::string& records) {
   const IndexEntryList& list = *IndexEntries;
   records.clear();
   std::size_t start = BeginRecord(records, kIndexRecord);
@@ -64,31 +115,31 @@ bool TphHelpWriter::BuildIndexRecords(std::string& records) const {
   // shared prefix is taken from the name as written, shortened or not.
   std::string previous;
   for (const IndexEntry* entry : list) {
-    const std::string& name = list.NameOf(*entry);
+    std::string_view name = WithStandIns(list.NameOf(*entry), kStandIns, shown_);
     std::size_t kept = 0;
     while (kept < kMostKept && kept < previous.size() && kept < name.size() && previous[kept] == name[kept]) ++kept;
     std::size_t added = std::min(name.size() - kept, kMostNew);
     records += static_cast<char>(32 * kept + added);
-    records.append(name, kept, added);
+    records.append(name.substr(kept, added));
     Append16(records, static_cast<std::uint32_t>(entry->Topic));
-    previous.assign(name, 0, kept + added);
+    previous.assign(name.substr(0, kept + added));
   }
-  if (!EndRecord(records, start)) return false;
+  if (!EndRecord(records, start, "index record")) return false;
 
   start = BeginRecord(records, kIndexTagRecord);
   if (!title_.empty()) {
     Append16(records, 0xFFFF);
-    AppendShortString(records, title_);
+    AppendShortString(records, WithStandIns(title_, kStandIns, shown_));
     records += '\0';
   }
   for (std::int32_t i = 0; i < list.Count(); ++i) {
     const IndexEntry& entry = list.EntryAt(i);
     if (entry.QualifierId == NoName) continue;
     Append16(records, static_cast<std::uint32_t>(i));
-    AppendShortString(records, list.QualifierOf(entry));
+    AppendShortString(records, WithStandIns(list.QualifierOf(entry), kStandIns, shown_));
     records += '\0';
   }
-  return EndRecord(records, start);
+  return EndRecord(records, start, "index tag record");
 }
 
 std::unique_ptr<TopicWriter> TphHelpWriter::ReopenTopic(std::int32_t topic) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "storage/stream.h"
+#include "writers/base/stand_ins.h"
 #include "writers/tph/nibble_stream.h"
 
 namespace unitdocs {
@@ -14,6 +15,7 @@ constexpr char kLineEnd = 0x00;
 constexpr char kLink = 0x02;
 constexpr char kMarkedBlock = 0x05;
 constexpr std::uint32_t kMostKeywords = 0xFFFF;  // the count is a 16-bit word
+const CharSet kStandIns = ControlBytes();
 }  // namespace
 
 TphTopicWriter::TphTopicWriter(std::int32_t topic, std::unique_ptr<Stream> text, std::uint16_t capacity)
@@ -49,6 +51,8 @@ void TphTopicWriter::SetCodedText(std::unique_ptr<NibbleStream> text) {
   Text = std::move(text);
 }
 
+void TphTopicWriter::WriteText(std::string_view s) { TopicWriter::WriteText(WithStandIns(s, kStandIns, text_)); }
+
 void TphTopicWriter::WriteLine(std::string_view s) {
   WriteText(s);
   Text->Write(&kLineEnd, 1);
@@ -64,9 +68,9 @@ void TphTopicWriter::BreakParagraph() {
 void TphTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   link_.clear();
   link_ += kLink;
-  link_ += text;
+  link_ += WithStandIns(text, kStandIns, text_);
   link_ += kLink;
-  WriteText(link_);
+  TopicWriter::WriteText(link_);
   std::uint16_t count = KeywordCount();
   if (count >= KeywordCapacity && count < kMostKeywords) {
     // Doubling keeps a topic with many links linear; a block that cannot
@@ -89,7 +93,7 @@ void TphTopicWriter::ToggleWrap() {
 }
 
 void TphTopicWriter::ToggleMarked() {
-  WriteText(std::string_view(&kMarkedBlock, 1));
+  TopicWriter::WriteText(std::string_view(&kMarkedBlock, 1));
   Marked = !Marked;
 }
 

@@ -3,7 +3,9 @@
 // every line ends with 0x00, a link's shown text stands between two 0x02
 // bytes, 0x05 switches a marked block, and a line that starts with a blank is
 // shown without wrapping. Emphasis is only counted; the format has none.
-// The n-th link leads to the n-th topic of Keywords.
+// The n-th link leads to the n-th topic of Keywords. Control bytes of source
+// text are written as stand-ins, so that none of them ends a line or a
+// record's text, opens a link or switches a block.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,8 @@ class TphTopicWriter : public TopicWriter {
   std::uint16_t ReadLine(char* buffer, std::uint16_t max) override;
   /// True while a topic read back has a line left.
   bool MoreText() override;
+  /// Source text, control bytes as stand-ins.
+  void WriteText(std::string_view s) override;
   /// WriteText(s) and 0x00; inside an unwrapped block the next line starts
   /// with a blank at once.
   void WriteLine(std::string_view s) override;
@@ -65,6 +69,7 @@ class TphTopicWriter : public TopicWriter {
 
   NibbleStream* coded_ = nullptr;  // Text, when it decodes a coded record
   std::string link_;               // the bytes of the last link, kept to save allocations
+  std::string text_;               // source text with stand-ins, likewise
 };
 
 }  // namespace unitdocs

@@ -60,6 +60,12 @@ TEST(TphTopicWriter, Markup) {
        },
        B("x\0 \0Fields:\0 \0", 14)},
       {"link line", [](TopicWriter& w) { w.WriteLinkLine("ab", 4, 3); }, B("\2ab\2   \0", 8)},
+      {"control bytes of text and of a link's text are stand-ins",
+       [](TopicWriter& w) {
+         w.WriteLine(B("a\0\1\2\5\x7F\tb", 8));
+         w.WriteLink(B("\2\0", 2), 3);
+       },
+       B("a?????\tb\0\2??\2", 13)},
   };
   for (const Case& c : cases) {
     TphTopicWriter w(5, MemoryStream::Create(1000));

@@ -112,6 +112,12 @@ TextHelpWriter::TextHelpWriter(const WriterServices& services) : HelpWriter(serv
   if (store && store->Status() == StreamOk) Text = std::move(store);
 }
 
+void TextTopicWriter::WriteMarkupLine(std::string_view s) {
+  TopicWriter::WriteText(s);
+  Text->Write("\r\n", 2);
+  AtLineStart = true;
+}
+
 TextHelpWriter::~TextHelpWriter() = default;
 
 bool TextHelpWriter::Constructed() const { return IndexEntries && Text && Topics.Capacity() > 0; }

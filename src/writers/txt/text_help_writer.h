@@ -33,6 +33,12 @@ class TextTopicWriter : public TopicWriter {
       : TopicWriter(topic, std::move(text)), Symbol(symbol) {}
 
   unitdocs::Symbol* Symbol = nullptr;  // the symbol given to NewTopic, or none
+
+ protected:
+  /// The format's own markup, written as it is.
+  void WriteMarkup(std::string_view s) { TopicWriter::WriteText(s); }
+  /// WriteMarkup(s), then CR LF.
+  void WriteMarkupLine(std::string_view s);
 };
 
 class TextHelpWriter : public HelpWriter {

@@ -6,6 +6,7 @@
 
 #include "storage/text_stream.h"
 #include "util/strings.h"
+#include "writers/base/stand_ins.h"
 
 namespace unitdocs {
 
@@ -15,7 +16,14 @@ constexpr char kMarkedBlock = 3;
 constexpr char kLinkStart = 4;
 constexpr char kLinkEnd = 5;
 constexpr std::string_view kDashedLine = ";------------------------------------------";
+const CharSet kStandIns = ControlBytes();
 }  // namespace
+
+void TxtTopicWriter::WriteText(std::string_view s) {
+  if (s.empty()) return;
+  if (AtLineStart && (s.front() == '!' || s.front() == ';')) WriteMarkup(" ");
+  WriteMarkup(WithStandIns(s, kStandIns, text_));
+}
 
 void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   // One WriteText for the whole link, composed in a buffer that is kept.
@@ -25,28 +33,28 @@ void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   link_ += kLinkStart;
   link_.append(digits, end);
   link_ += kLinkEnd;
-  link_ += text;
+  link_ += WithStandIns(text, kStandIns, text_);
   link_ += kLinkEnd;
-  WriteText(link_);
+  WriteMarkup(link_);
 }
 
 void TxtTopicWriter::SetEmphasis(bool on) {
   std::uint8_t before = EmphasisDepth;
   TextTopicWriter::SetEmphasis(on);
   if (on ? before == 0 && EmphasisDepth == 1 : before == 1 && EmphasisDepth == 0)
-    WriteText(std::string_view(&kEmphasis, 1));
+    WriteMarkup(std::string_view(&kEmphasis, 1));
 }
 
 void TxtTopicWriter::ToggleWrap() {
   NoWrap = !NoWrap;
-  if (!AtLineStart) WriteLine("");
-  WriteLine("!LINE");
-  WriteLine(NoWrap ? "!NOWRAP" : "!WRAP");
+  if (!AtLineStart) WriteMarkupLine("");
+  WriteMarkupLine("!LINE");
+  WriteMarkupLine(NoWrap ? "!NOWRAP" : "!WRAP");
 }
 
 void TxtTopicWriter::ToggleMarked() {
   Marked = !Marked;
-  WriteText(std::string_view(&kMarkedBlock, 1));
+  WriteMarkup(std::string_view(&kMarkedBlock, 1));
 }
 
 std::unique_ptr<TxtHelpWriter> TxtHelpWriter::Create(const WriterServices& services) {
@@ -71,6 +79,7 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
+  std::string shown;  // a name with stand-ins, kept across entries
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     const std::string& name = index.NameOf(entry);
@@ -81,7 +90,7 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       file.Write("!TOPIC ");
       file.Write(IntText(topic));
       file.Write(' ');
-      file.WriteLine(name);
+      file.WriteLine(WithStandIns(name, kStandIns, shown));
       if (name.empty()) {
         file.WriteLine("!NOINDEX");
       } else if (topic == MainTopic) {

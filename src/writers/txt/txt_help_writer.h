@@ -1,6 +1,8 @@
 #pragma once
 // The LEAFCOMP .TXT format: plain text with "!" directives and single-byte
-// control codes (2 emphasis, 3 marked block, 4 and 5 around a link).
+// control codes (2 emphasis, 3 marked block, 4 and 5 around a link). Source
+// text never writes them: its control bytes become stand-ins, and a line it
+// starts with "!" (a directive) or ";" (a comment) gets a blank in front.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,9 @@ class TxtTopicWriter : public TextTopicWriter {
  public:
   using TextTopicWriter::TextTopicWriter;
 
+  /// Source text: control bytes as stand-ins, a blank before a "!" or ";"
+  /// that would start a line.
+  void WriteText(std::string_view s) override;
   /// Byte 4, the topic in decimal, byte 5, text, byte 5.
   void WriteLink(std::string_view text, std::int32_t topic) override;
   /// Byte 2 where the outermost emphasis opens or closes.
@@ -26,6 +31,7 @@ class TxtTopicWriter : public TextTopicWriter {
 
  private:
   std::string link_;  // the bytes of the last link, kept to save allocations
+  std::string text_;  // source text with stand-ins, kept to save allocations
 };
 
 class TxtHelpWriter : public TextHelpWriter {

@@ -86,6 +86,20 @@ TEST_F(TxtWriterTest, Markup) {
        },
        "x\r\n\r\n\x02" "Fields:\r\n\x02\r\n\r\n"},
       {"link line", [](TopicWriter& w) { w.WriteLinkLine("Init", 6, 9); }, "\x04" "9\x05Init\x05   \r\n"},
+      // Source text never writes markup.
+      {"control bytes of text and of a link's text are stand-ins",
+       [](TopicWriter& w) {
+         w.WriteText(std::string("a\x02\x03\x04" "9\x05\0\x7F\tb", 10));
+         w.WriteLink("\x05x\r\n", 4);
+       },
+       "a???9???\tb\x04" "4\x05?x??\x05"},
+      {"a directive or a comment line that text would start gets a blank",
+       [](TopicWriter& w) {
+         w.WriteLine("!TOPIC 9 x");
+         w.WriteText(";c");
+         w.WriteText("!");
+       },
+       " !TOPIC 9 x\r\n ;c!"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
@@ -173,9 +187,12 @@ TEST_F(TxtWriterTest, EmptyNameGivesNoIndexEvenForTheMainTopic) {
 
 TEST_F(TxtWriterTest, LongTopicIsWrittenWhole) {
   std::string text;
-  for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i) + " of a long topic\r\n";
   std::unique_ptr<TopicWriter> w = writer->NewTopic(5, nullptr);
-  w->WriteText(text);
+  for (int i = 0; text.size() < 70000; ++i) {
+    std::string line = "line " + std::to_string(i) + " of a long topic";
+    w->WriteLine(line);
+    text += line + "\r\n";
+  }
   writer->CloseTopic(std::move(w));
   writer->IndexEntries->AddIndexEntry("Long", "U", 5);
   EXPECT_EQ(writer->Topics.ItemAt(0)->Length, static_cast<std::int64_t>(text.size()));
