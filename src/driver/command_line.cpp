@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -12,8 +13,6 @@ namespace unitdocs {
 
 namespace {
 
-constexpr std::size_t kArgumentLength = 127;
-constexpr std::size_t kOutputNameLength = 79;
 constexpr std::string_view kSourceExtension = "PAS";
 constexpr std::string_view kAllSources = "*.PAS";
 
@@ -34,7 +33,27 @@ std::string DirectorySpec(std::string_view directory) {
   std::string line = "Unknown command line argument ";
   line += UpperText(arg);
   WriteLine(line);
-  ShowUsage();
+  ShowUsage(1);
+}
+
+// The spellings scripts and users try for help, and the version query (the
+// banner has been written by then).
+void AnswerQuery(std::string_view arg) {
+  for (std::string_view help : {"-h", "--help", "-?", "/?"})
+    if (arg == help) ShowUsage();
+  if (arg == "--version") {
+    std::fflush(stdout);
+    EndRun(0);
+  }
+}
+
+// Where the help file goes for an /O path with "/" separators: the directory
+// part is found without regard to case, as in every other path; the file
+// name stays as typed, since the file may not exist yet.
+std::string OutputHostPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return path;
+  return ResolveHostPath(path.substr(0, slash)) + path.substr(slash);
 }
 
 // The option at args[index]; index ends on the last argument it used.
@@ -88,8 +107,9 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
       break;
     case 'O': {
       std::string value = OptionValue(args, index, "Output filename");
-      settings.OutputFileName = UpperText(value).substr(0, kOutputNameLength);
-      settings.OutputHostPath = std::move(value);
+      std::replace(value.begin(), value.end(), '\\', '/');  // a separator, as in every other path
+      settings.OutputFileName = UpperText(value);
+      settings.OutputHostPath = OutputHostPath(value);
       break;
     }
     case 'S':
@@ -101,7 +121,7 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
       // index is now on the argument that held the value: "/Tx", or "x" after "/T".
       if (!ParseInteger(value, tabSize)) FatalError("Bad tab size: " + args[index]);
       settings.TabSize = tabSize;
-      if (tabSize == 0) settings.ExpandTabs = false;
+      settings.ExpandTabs = tabSize != 0;  // the last /T decides
       break;
     }
     case 'U': {
@@ -119,9 +139,13 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
   }
 }
 
+// A file argument that matches nothing is named, so that a typo does not
+// pass for a run that had nothing to do.
 void QueueFileArgument(std::string_view arg, SourceQueue& queue) {
   std::string fileSpec = IsDirectory(arg) ? DirectorySpec(arg) : WithDefaultExtension(arg, kSourceExtension);
+  std::size_t before = queue.Count();
   queue.QueueFiles(fileSpec, true);
+  if (queue.Count() == before) WriteLine("File not found: " + std::string(arg));
 }
 
 }  // namespace
@@ -175,12 +199,10 @@ bool IsHostPathArgument(std::string_view arg) {
   return matched;
 }
 
-void ParseCommandLine(const std::vector<std::string>& rawArgs, RunSettings& settings, SourceQueue& queue) {
-  if (rawArgs.empty()) ShowUsage();
-  std::vector<std::string> args;
-  args.reserve(rawArgs.size());
-  for (const std::string& arg : rawArgs) args.push_back(arg.substr(0, kArgumentLength));
+void ParseCommandLine(const std::vector<std::string>& args, RunSettings& settings, SourceQueue& queue) {
+  if (args.empty()) ShowUsage();
 
+  settings.FileArguments = false;
   settings.OutputFileName.clear();
   settings.OutputHostPath.clear();
   settings.UnitSearchList = ".";
@@ -190,11 +212,13 @@ void ParseCommandLine(const std::vector<std::string>& rawArgs, RunSettings& sett
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    AnswerQuery(arg);
     // On this host "/" also starts absolute paths; those that name something are files.
     bool option = !arg.empty() && (arg[0] == '-' || (arg[0] == '/' && !IsHostPathArgument(arg)));
     if (option) {
       ReadOption(args, i, settings);
     } else {
+      settings.FileArguments = true;
       QueueFileArgument(arg, queue);
     }
   }

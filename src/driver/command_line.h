@@ -14,13 +14,16 @@ namespace unitdocs {
 /// Writes the two banner lines.
 void ShowBanner();
 
-/// Writes the usage text and ends the run with exitCode.
+/// Writes the usage text and ends the run with exitCode (1 after an argument
+/// that was not understood).
 [[noreturn]] void ShowUsage(int exitCode = 0);
 
 /// Reads every argument (program name excluded) into settings, queues the
 /// file arguments as documented and then the .PAS files of the unit search
-/// list. Returns only when the command line was understood; otherwise ends
-/// the run (usage text, or a fatal error for a missing or bad value).
+/// list; a file argument that matches nothing is reported by name. Returns
+/// only when the command line was understood and asked for a run; otherwise
+/// ends the run (usage text, banner only for --version, or a fatal error for
+/// a missing or bad value).
 void ParseCommandLine(const std::vector<std::string>& args, RunSettings& settings, SourceQueue& queue);
 
 /// The value of the option at args[index]: the rest of that argument after

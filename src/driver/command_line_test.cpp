@@ -72,7 +72,8 @@ TEST_F(CommandLineTest, TabSizes) {
   };
   const Case cases[] = {
       {{"/t8"}, 8, true},   {{"-T", "8"}, 8, true}, {{"/T8H"}, 8, true},  {{"/T", "$8"}, 8, true},
-      {{"/T", "0"}, 0, false}, {{"/T0x10"}, 16, true}, {{"/T", "4 "}, 4, true}, {{"/T3", "/T0", "/T2"}, 2, false},
+      {{"/T", "0"}, 0, false}, {{"/T0x10"}, 16, true}, {{"/T", "4 "}, 4, true}, {{"/T3", "/T0", "/T2"}, 2, true},
+      {{"/T", "0", "/T", "4"}, 4, true}, {{"/T4", "/T0"}, 0, false},
   };
   for (const Case& c : cases) {
     Parsed parsed;
@@ -137,27 +138,62 @@ TEST_F(CommandLineTest, CodePages) {
   EXPECT_EQ(unknown.output, "\nUnknown code page 1251\n" + UsageText());
 }
 
-TEST_F(CommandLineTest, UnknownArgumentsShowUsageWithExitCode0) {
+TEST_F(CommandLineTest, UnknownArgumentsShowUsageWithExitCode1) {
   const std::string usage = UsageText();
   for (std::string arg : {"/F", "/FBX", "/fz", "-x", "-"}) {
     Parsed parsed;
     Parse({"/L", arg, "/O"}, parsed);  // stops at the unknown one: no "missing"
     std::string upper = arg;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(parsed.exitCode, 0) << arg;
+    EXPECT_EQ(parsed.exitCode, 1) << arg;
     EXPECT_EQ(parsed.output, "\nUnknown command line argument " + upper + "\n" + usage);
   }
 }
 
-TEST_F(CommandLineTest, ArgumentsAreCutTo127Characters) {
+TEST_F(CommandLineTest, HelpAndVersionQueriesEndWithExitCode0) {
+  Touch("a.pas");
+  const std::string usage = UsageText();
+  const std::pair<Args, std::string> cases[] = {
+      {{"-h"}, usage}, {{"--help"}, usage}, {{"/FP", "-?"}, usage}, {{"/?"}, usage}, {{"--version"}, ""},
+      {{"a.pas", "--version", "/Q"}, ""},
+  };
+  for (const auto& [args, output] : cases) {
+    Parsed parsed;
+    Parse(args, parsed);
+    EXPECT_EQ(parsed.exitCode, 0) << args.back();
+    EXPECT_EQ(parsed.output, output) << args.back();
+  }
+  // As the value of an option it is only a value.
+  Parsed value;
+  Parse({"/O", "--help"}, value);
+  EXPECT_EQ(value.exitCode, -1);
+  EXPECT_EQ(value.settings.OutputHostPath, "--help");
+}
+
+TEST_F(CommandLineTest, LongArgumentsAreKeptWhole) {
+  const std::string dir = std::string(150, 'd') + "/" + std::string(150, 'e');
+  Touch(dir + "/umbrella.pas");
+  Touch(dir + "/u.pas");  // what a cut argument would name
   Parsed parsed;
-  Parse({"/O" + std::string(200, 'a')}, parsed);
-  EXPECT_EQ(parsed.settings.OutputHostPath, std::string(125, 'a'));
-  EXPECT_EQ(parsed.settings.OutputFileName, std::string(79, 'A'));
+  Parse({"/O" + std::string(200, 'a') + "\\" + std::string(100, 'b'), "/U", "-", dir + "/umbrella", "/I" + dir + ";" + dir + "x"},
+        parsed);
+  EXPECT_EQ(parsed.exitCode, -1) << parsed.output;
+  EXPECT_EQ(parsed.settings.OutputHostPath, std::string(200, 'a') + "/" + std::string(100, 'b'));
+  EXPECT_EQ(parsed.settings.OutputFileName, std::string(200, 'A') + "/" + std::string(100, 'B'));
+  EXPECT_EQ(Queued(parsed.queue, true), std::vector<std::string>{dir + "/umbrella.pas"});
+  EXPECT_EQ(parsed.settings.IncludeDirArgs, Args{dir + ";" + dir + "x"});
 
   Parsed unknown;
   Parse({"/Q" + std::string(200, 'q')}, unknown);
-  EXPECT_NE(unknown.output.find("argument /Q" + std::string(125, 'Q') + "\n"), std::string::npos);
+  EXPECT_NE(unknown.output.find("argument /Q" + std::string(200, 'Q') + "\n"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, OutputDirectoryIsFoundWithoutRegardToCase) {
+  Touch("Out.Dir/keep");
+  Parsed parsed;
+  Parse({"/O", "out.dir\\Help"}, parsed);
+  EXPECT_EQ(parsed.settings.OutputHostPath, "Out.Dir/Help");
+  EXPECT_EQ(parsed.settings.OutputFileName, "OUT.DIR/HELP");
 }
 
 TEST_F(CommandLineTest, ValuedOptions) {
@@ -213,8 +249,12 @@ TEST_F(CommandLineTest, FilesInArgumentOrderBeforeTheSearchList) {
   Touch("SRC/c.inc");
   Touch("unit1.inc");
   Parsed parsed;
-  Parse({"zed", "/FP", "src", "FOO", "unit1.inc", "missing", "*.pas"}, parsed);
+  Touch("empty/notes.txt");
+  Parse({"zed", "/FP", "src", "FOO", "unit1.inc", "missing", "*.pas", "empty", "empty/*.PAS"}, parsed);
   EXPECT_EQ(parsed.exitCode, -1);
+  // Each argument that matches nothing is named; the run goes on.
+  EXPECT_EQ(parsed.output, "File not found: missing\nFile not found: empty\nFile not found: empty/*.PAS\n");
+  EXPECT_TRUE(parsed.settings.FileArguments);
   EXPECT_EQ(Queued(parsed.queue, true),
             (std::vector<std::string>{"zed.PAS", "SRC/A.pas", "SRC/b.pas", "foo.pas", "unit1.inc", "foo.pas", "zed.PAS"}));
   EXPECT_EQ(Queued(parsed.queue, false), (std::vector<std::string>{"foo.pas", "zed.PAS"}));

@@ -59,7 +59,7 @@ TEST_F(EndToEnd, UnknownArgumentShowsItUpperCasedThenUsage) {
     std::string upper = arg;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     Result result = RunUnitdocs({"/FP", arg, "/T"});
-    EXPECT_EQ(result.exitCode, 0) << arg;
+    EXPECT_EQ(result.exitCode, 1) << arg;
     EXPECT_EQ(result.output, Banner() + "\nUnknown command line argument " + upper + "\n" + kUsage);
   }
 }

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 #include "driver/command_line.h"
 #include "platform/host_env.h"
+#include "platform/temp_files.h"
 #include "storage/file_stream.h"
 #include "symbols/symbol.h"
 #include "util/errors.h"
@@ -62,6 +64,15 @@ std::uint16_t DosErrorOf(int error) {
     case EDQUOT: return 101;
     default: return 100;
   }
+}
+
+// True for an existing target that is not a regular file or a directory (a
+// FIFO, a terminal, /dev/null): the help file is written into it, never
+// renamed over it.
+bool IsStreamTarget(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
 }
 
 }  // namespace
@@ -169,13 +180,13 @@ void RunDriver::Run() {
     Queue.ResetProcessed();
   }
 
-  if (!HasExtension(Settings.OutputFileName)) {
+  // A device or FIFO is the target as named: NUL.TXT was NUL on DOS too.
+  if (!HasExtension(Settings.OutputFileName) && !IsStreamTarget(Settings.OutputHostPath)) {
     Settings.OutputFileName = WithDefaultExtension(Settings.OutputFileName, Settings.OutputExtension);
     if (!Settings.OutputHostPath.empty()) {
       Settings.OutputHostPath = WithDefaultExtension(Settings.OutputHostPath, Settings.OutputExtension);
     }
   }
-  if (Settings.OutputFileName.size() > 79) Settings.OutputFileName.resize(79);
 
   if (writer_->TopicCount() > 0) {
     run.CurrentTopic = std::move(run.ContentsTopic);
@@ -203,6 +214,8 @@ void RunDriver::Run() {
 
   if (run.UnitCount == 0) {
     console_.flush();
+    // Files were named but none held a unit: a script must not take that for success.
+    if (Settings.FileArguments) FatalError("No unit documented");
     ShowUsage();
   }
   console_ << "\rDone." << std::string(14, ' ') << '\n';
@@ -224,6 +237,10 @@ void RunDriver::WriteStatistics() {
 void RunDriver::WriteHelpFile() {
   const std::string& target =
       Settings.OutputHostPath.empty() ? Settings.OutputFileName : Settings.OutputHostPath;
+  if (IsStreamTarget(target)) {
+    WriteIntoStream(target);
+    return;
+  }
   // The file is written under a unique name in the target's directory, so
   // that a failed run leaves no truncated file and the previous one intact.
   std::string pattern = target + ".XXXXXX";
@@ -261,6 +278,70 @@ void RunDriver::WriteHelpFile() {
     FatalError("Cannot create " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
   }
   pending.Release();
+}
+
+void RunDriver::WriteIntoStream(const std::string& target) {
+  // The formats seek back to fill in headers, so the file is completed in a
+  // temporary file first; the target then receives it in one sequential copy
+  // and gets nothing at all from a run that fails.
+  std::unique_ptr<TempFile> temp;
+  std::string dirs = HostTempList();
+  while (!dirs.empty() && (!temp || temp->Handle() < 0)) temp = std::make_unique<TempFile>(NextTempDir(dirs));
+  std::unique_ptr<BufferedFileStream> out;
+  if (temp && temp->Handle() >= 0) {
+    out = BufferedFileStream::Open(temp->Path(), BufferedFileStream::OpenMode::Update, kOutputBufferSize);
+  }
+  if (!out || out->Status() != StreamOk) {
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName);
+  }
+  WriteStatus status = writer_->WriteFile(std::move(out));
+  if (status == WriteRefused) {
+    console_.flush();
+    FatalError("");
+  }
+  if (status != WriteComplete) {
+    console_ << '\n';
+    console_.flush();
+    FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(status));
+  }
+
+  auto fail = [&](int error) {
+    console_ << '\n';
+    console_.flush();
+    FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
+  };
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    console_ << '\n';
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
+  }
+  std::vector<char> buffer(kOutputBufferSize);
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(temp->Handle(), buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      fail(error);
+    }
+    if (n == 0) break;
+    offset += n;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t written = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) {
+        int error = errno;
+        ::close(fd);
+        fail(error);
+      }
+      done += written;
+    }
+  }
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
 }
 
 void RunDriver::ShowPercentComplete(std::int32_t done) {

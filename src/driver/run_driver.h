@@ -57,6 +57,9 @@ class RunDriver {
   /// Writes the help file beside its target under a temporary name and renames
   /// it over the target only when it is complete.
   void WriteHelpFile();
+  /// Writes the help file into an existing FIFO or device, which a rename
+  /// would replace.
+  void WriteIntoStream(const std::string& target);
   void WriteStatistics();
 
   std::ostream& console_;

@@ -94,21 +94,19 @@ void Scanner::ResetConditionals(int level) {
   }
 }
 
-bool Scanner::FindInDirs(const NameList& list, std::string_view name, std::string& fullName) const {
+bool Scanner::FindInDirs(const std::vector<std::string>& list, std::string_view name,
+                         std::string& fullName) const {
   fullName.assign(name);
   if (FileExists(name)) return true;
-  bool found = false;
-  list.ForEach([&](std::string_view dir) {
-    if (found) return;
+  for (const std::string& dir : list) {
     std::string candidate = WithTrailingBackslash(dir);
     candidate += name;
     if (FileExists(candidate)) {
       fullName = std::move(candidate);
-      found = true;
+      return true;
     }
-  });
-  if (!found) fullName.assign(name);
-  return found;
+  }
+  return false;
 }
 
 bool Scanner::FileExists(std::string_view name) const { return paths_.FileExists(name); }

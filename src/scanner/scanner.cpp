@@ -1,6 +1,8 @@
 #include "scanner/scanner.h"
 
+#include <algorithm>
 #include <iostream>
+#include <unordered_set>
 
 #include "platform/host_env.h"
 #include "util/settings.h"
@@ -130,7 +132,22 @@ void Scanner::InitScanner(int level, const RunSettings& settings) {
 
   for (const std::string& text : settings.CommandLineSwitches) ApplySwitches(CompilerSwitches, level, text);
   CommandLineSwitchState = CompilerSwitches;
-  for (const std::string& dirs : settings.IncludeDirArgs) IncludeDirs.AddNameList(dirs);
+  SetIncludeDirs(settings.IncludeDirArgs);
+}
+
+void Scanner::SetIncludeDirs(const std::vector<std::string>& lists) {
+  IncludeDirs.clear();
+  std::unordered_set<std::string> seen;
+  for (std::string_view list : lists) {
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t end = std::min(list.find(';', start), list.size());
+      if (end > start) {
+        std::string dir = UpperText(list.substr(start, end - start));
+        if (seen.insert(dir).second) IncludeDirs.push_back(std::move(dir));
+      }
+      start = end + 1;
+    }
+  }
 }
 
 void Scanner::DoneScanner() {

@@ -241,9 +241,12 @@ class Scanner {
   NameList SaveConditionals() const { return ConditionalSymbols; }
   /// Puts back a list from SaveConditionals.
   void RestoreConditionals(NameList saved) { ConditionalSymbols = std::move(saved); }
+  /// IncludeDirs := every non-empty ";"-separated item of lists, upper-cased,
+  /// each once, in order.
+  void SetIncludeDirs(const std::vector<std::string>& lists);
   /// fullName := name if it exists, else the first directory of list + name
   /// that exists; false (fullName = name) if none does.
-  bool FindInDirs(const NameList& list, std::string_view name, std::string& fullName) const;
+  bool FindInDirs(const std::vector<std::string>& list, std::string_view name, std::string& fullName) const;
   /// True when name is an existing file.
   bool FileExists(std::string_view name) const;
   /// Floating-point hardware, as CoprocessorProbe says.
@@ -289,7 +292,7 @@ class Scanner {
 
   // ---- Conditional compilation and switches ----
   NameList ConditionalSymbols{1024};
-  NameList IncludeDirs{128};
+  std::vector<std::string> IncludeDirs;  // the /I directories, upper-cased, each once, any number and length
   std::vector<std::string> CommandLineSymbols;  // /D symbols as given
   int IfDepth = 0;    // open conditional sections
   int SkipDepth = 0;  // IfDepth of the section that began the current skip

@@ -192,6 +192,20 @@ TEST(Includes, DefaultExtensionSearchOrderAndLetterCase) {
   EXPECT_EQ(WordTexts(u.ScanText("{$I x.inc}")), (std::vector<std::string>{"two"}));
 }
 
+TEST(Includes, ListsOfManyLongDirectoriesAreSearchedWhole) {
+  // Each directory about 300 characters, the list several times the 128 bytes
+  // a fixed store would hold; the include lies in the last directory.
+  ScratchDir dir;
+  std::vector<std::string> dirs;
+  for (char c : {'a', 'b', 'c', 'd'}) dirs.push_back(dir.Path(std::string(140, c) + "/" + std::string(140, c)));
+  dir.Write(std::string(140, 'd') + "/" + std::string(140, 'd') + "/deep.inc", "deep\r\n");
+  RunSettings settings;
+  settings.IncludeDirArgs = {dirs[0] + ";" + dirs[1] + ";;" + dirs[0], dirs[2] + ";" + dirs[3]};
+  TestScanner t(settings);
+  EXPECT_EQ(t.scanner.IncludeDirs.size(), 4u);
+  EXPECT_EQ(WordTexts(t.ScanText("{$I deep.inc}")), (std::vector<std::string>{"deep"})) << t.console.str();
+}
+
 TEST(Includes, MissingIncludeIsFileNotFound) {
   TestScanner t;
   t.ScanText("  {$I NOPE.INC}");

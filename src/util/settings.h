@@ -28,6 +28,7 @@ struct RunSettings {
   std::int16_t TabSize = 8;
   bool ExpandTabs = true;
   std::string UnitSearchList = ".";
+  bool FileArguments = false;  // a file specification was given, matching or not
   std::vector<std::string> CommandLineSymbols;
   std::vector<std::string> IncludeDirArgs;
   std::vector<std::string> CommandLineSwitches;

@@ -200,7 +200,7 @@ std::string FileNamePart(std::string_view path) {
   for (std::size_t i = 0; i < path.size(); ++i) {
     if (IsPathDelimiter(path[i])) start = i + 1;
   }
-  return std::string(path.substr(start, 64));
+  return std::string(path.substr(start));  // host file names may be longer than DOS allowed
 }
 
 std::string BaseNamePart(std::string_view path) {

@@ -53,7 +53,7 @@ std::string TextAt(const std::string* text);
 bool HasExtension(std::string_view name);
 /// name + "." + ext unless it has an extension or is empty (ext cut to 4).
 std::string WithDefaultExtension(std::string_view name, std::string_view ext);
-/// The characters after the last path delimiter (code 0, ":", "\", "/"), at most 64.
+/// The characters after the last path delimiter (code 0, ":", "\", "/").
 std::string FileNamePart(std::string_view path);
 /// FileNamePart up to its first ".".
 std::string BaseNamePart(std::string_view path);

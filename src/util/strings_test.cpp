@@ -36,6 +36,7 @@ TEST(Strings, PathParts) {
   EXPECT_EQ(FileNamePart("C:UNIT1.PAS"), "UNIT1.PAS");
   EXPECT_EQ(FileNamePart("src/sub/unit1.pas"), "unit1.pas");
   EXPECT_EQ(FileNamePart("UNIT1"), "UNIT1");
+  EXPECT_EQ(FileNamePart("d/" + std::string(100, 'n') + ".pas"), std::string(100, 'n') + ".pas");
   EXPECT_EQ(BaseNamePart("C:\\SRC\\UNIT1.PAS"), "UNIT1");
   EXPECT_EQ(BaseNamePart("a/b.c.d"), "b");
   EXPECT_EQ(WithTrailingBackslash(""), "");
