@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "driver/test_files.h"
 
 namespace unitdocs {
@@ -55,7 +58,7 @@ TEST_F(EndToEnd, NoArgumentsPrintsBannerThenUsage) {
 }
 
 TEST_F(EndToEnd, UnknownArgumentShowsItUpperCasedThenUsage) {
-  for (std::string arg : {"/x", "-fbx", "/F"}) {
+  for (std::string arg : {"/x", "-fbx", "/F", "/Q", "/FX"}) {
     std::string upper = arg;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     Result result = RunUnitdocs({"/FP", arg, "/T"});
@@ -78,6 +81,35 @@ TEST_F(EndToEnd, MissingValuesAndBadTabSizesEndWithExitCode1) {
     EXPECT_EQ(result.output, banner + message);
   }
   EXPECT_TRUE(std::filesystem::is_empty(root_));  // nothing written on failure
+}
+
+TEST_F(EndToEnd, HelpAndVersionQueriesEndWithExitCode0) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-h"}, kUsage}, {{"--help"}, kUsage}, {{"/FP", "-?"}, kUsage}, {{"/?"}, kUsage}, {{"--version"}, ""},
+  };
+  const std::string banner = Banner();
+  for (const auto& [args, output] : cases) {
+    Result result = RunUnitdocs(args);
+    EXPECT_EQ(result.exitCode, 0) << args.back();
+    EXPECT_EQ(result.output, banner + output);
+  }
+}
+
+TEST_F(EndToEnd, FileArgumentsThatDocumentNothingEndWithExitCode1) {
+  std::filesystem::create_directory("empty");
+  std::ofstream("empty/notes.txt") << "no units here\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"/FP", "mising.pas"}, "File not found: mising.pas\n"},
+      {{"/FP", "nodir/"}, "File not found: nodir/\n"},
+      {{"/FP", "*.PAS"}, "File not found: *.PAS\n"},
+      {{"/FP", "empty", "mising"}, "File not found: empty\nFile not found: mising\n"},
+  };
+  const std::string banner = Banner();
+  for (const auto& [args, reports] : cases) {
+    Result result = RunUnitdocs(args);
+    EXPECT_EQ(result.exitCode, 1) << args.back();
+    EXPECT_EQ(result.output, banner + reports + "Pass 1 ...\nPass 2 ...\n\n No unit documented\n");
+  }
 }
 
 TEST_F(EndToEnd, OptionsWithoutFilesDocumentNoUnit) {
