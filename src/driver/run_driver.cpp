@@ -255,28 +255,8 @@ void RunDriver::WriteHelpFile() {
   ::fchmod(fd, 0666 & ~mask);
   ::close(fd);
 
-  std::unique_ptr<BufferedFileStream> out =
-      BufferedFileStream::Open(pending.Path(), BufferedFileStream::OpenMode::Update, kOutputBufferSize);
-  if (!out || out->Status() != StreamOk) {
-    console_.flush();
-    FatalError("Cannot create " + Settings.OutputFileName);
-  }
-  WriteStatus status = writer_->WriteFile(std::move(out));
-  if (status == WriteRefused) {
-    console_.flush();
-    FatalError("");
-  }
-  if (status != WriteComplete) {
-    console_ << '\n';
-    console_.flush();
-    FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(status));
-  }
-  if (::rename(pending.Path().c_str(), target.c_str()) != 0) {
-    int error = errno;
-    console_ << '\n';
-    console_.flush();
-    FatalError("Cannot create " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
-  }
+  WriteHelpFileAt(pending.Path());
+  if (::rename(pending.Path().c_str(), target.c_str()) != 0) FailWriting("Cannot create ", errno);
   pending.Release();
 }
 
@@ -287,10 +267,37 @@ void RunDriver::WriteIntoStream(const std::string& target) {
   std::unique_ptr<TempFile> temp;
   std::string dirs = HostTempList();
   while (!dirs.empty() && (!temp || temp->Handle() < 0)) temp = std::make_unique<TempFile>(NextTempDir(dirs));
-  std::unique_ptr<BufferedFileStream> out;
-  if (temp && temp->Handle() >= 0) {
-    out = BufferedFileStream::Open(temp->Path(), BufferedFileStream::OpenMode::Update, kOutputBufferSize);
+  if (!temp || temp->Handle() < 0) {
+    console_.flush();
+    FatalError("Cannot create " + Settings.OutputFileName);
   }
+  WriteHelpFileAt(temp->Path());
+
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) FailWriting("Cannot create ", errno);
+  std::vector<char> buffer(kOutputBufferSize);
+  int error = 0;
+  for (off_t offset = 0; error == 0;) {
+    ssize_t n = ::pread(temp->Handle(), buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    offset += n;
+    for (ssize_t done = 0; done < n && error == 0;) {
+      ssize_t written = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (written >= 0) done += written;
+      else if (errno != EINTR) error = errno;
+    }
+  }
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) FailWriting("Error writing ", error);
+}
+
+void RunDriver::WriteHelpFileAt(const std::string& path) {
+  std::unique_ptr<BufferedFileStream> out =
+      BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Update, kOutputBufferSize);
   if (!out || out->Status() != StreamOk) {
     console_.flush();
     FatalError("Cannot create " + Settings.OutputFileName);
@@ -305,43 +312,12 @@ void RunDriver::WriteIntoStream(const std::string& target) {
     console_.flush();
     FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(status));
   }
+}
 
-  auto fail = [&](int error) {
-    console_ << '\n';
-    console_.flush();
-    FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
-  };
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int error = errno;
-    console_ << '\n';
-    console_.flush();
-    FatalError("Cannot create " + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
-  }
-  std::vector<char> buffer(kOutputBufferSize);
-  off_t offset = 0;
-  for (;;) {
-    ssize_t n = ::pread(temp->Handle(), buffer.data(), buffer.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      fail(error);
-    }
-    if (n == 0) break;
-    offset += n;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t written = ::write(fd, buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) {
-        int error = errno;
-        ::close(fd);
-        fail(error);
-      }
-      done += written;
-    }
-  }
-  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+void RunDriver::FailWriting(const char* what, int error) {
+  console_ << '\n';
+  console_.flush();
+  FatalError(what + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
 }
 
 void RunDriver::ShowPercentComplete(std::int32_t done) {

@@ -60,6 +60,10 @@ class RunDriver {
   /// Writes the help file into an existing FIFO or device, which a rename
   /// would replace.
   void WriteIntoStream(const std::string& target);
+  /// Has the help writer write the whole file into the file at path.
+  void WriteHelpFileAt(const std::string& path);
+  /// Ends the run with what + the output name + the text of a host error.
+  [[noreturn]] void FailWriting(const char* what, int error);
   void WriteStatistics();
 
   std::ostream& console_;
