@@ -1,21 +1,39 @@
 // Writes a synthetic unit set into a directory:
-//   unitdocs_make_units DIR [UNITS [LINES_PER_UNIT]]
+//   unitdocs_make_units [--code-like] [--prefix P] DIR [UNITS [LINES_PER_UNIT]]
+// --code-like writes units shaped like real code instead of the dense ones.
 // then, for example: cd DIR && unitdocs /FP /O../out.txt .
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "synthetic_units.h"
 
 int main(int argc, char** argv) {
+  unitdocs::bench::SyntheticSetShape shape;
+  const char* program = argv[0];
+  while (argc > 1 && argv[1][0] == '-') {
+    if (std::strcmp(argv[1], "--code-like") == 0) {
+      shape.Style = unitdocs::bench::SetStyle::CodeLike;
+      shape.LinesPerUnit = 700;
+    } else if (std::strcmp(argv[1], "--prefix") == 0 && argc > 2) {
+      shape.Prefix = argv[2];
+      --argc;
+      ++argv;
+    } else {
+      argc = 0;
+      break;
+    }
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 4) {
-    std::fprintf(stderr, "usage: %s DIR [UNITS [LINES_PER_UNIT]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--code-like] [--prefix P] DIR [UNITS [LINES_PER_UNIT]]\n", program);
     return 2;
   }
-  unitdocs::bench::SyntheticSetShape shape;
   if (argc > 2) shape.Units = std::atoi(argv[2]);
   if (argc > 3) shape.LinesPerUnit = std::atoi(argv[3]);
   if (shape.Units < 1 || shape.LinesPerUnit < 1) {

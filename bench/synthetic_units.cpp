@@ -4,21 +4,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <vector>
 #include <stdexcept>
+#include <utility>
 
 namespace unitdocs::bench {
 
 namespace {
 
 // Expands a line template: @U is the unit's number, @G the group's, @A the
-// ancestor's "unit_group" suffix, @N the group number as written in text.
+// ancestor's "unit_group" suffix, @P the set's name prefix.
 class Template {
  public:
-  Template(std::string& out, int unit) : out_(out) {
+  Template(std::string& out, int unit, std::string prefix = "U") : out_(out), prefix_(std::move(prefix)) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d", unit);
     unit_ = buffer;
@@ -34,6 +38,7 @@ class Template {
           case 'U': out_ += unit_; ++p; continue;
           case 'G': out_ += group_; ++p; continue;
           case 'A': out_ += ancestor_; ++p; continue;
+          case 'P': out_ += prefix_; ++p; continue;
           default: break;
         }
       }
@@ -46,6 +51,7 @@ class Template {
 
  private:
   std::string& out_;
+  std::string prefix_;
   std::string unit_;
   std::string group_;
   std::string ancestor_;
@@ -62,7 +68,7 @@ std::string Suffix(int unit, int group) {
 void WriteGroup(Template& t, int unit, int group) {
   t.Group(group);
   t.Line("");
-  t.Line("{ ---- Group @G of unit U@U ---- }");
+  t.Line("{ ---- Group @G of unit @P@U ---- }");
   t.Line("");
   t.Line("const");
   t.Line("  Max@U_@G = 100;  { The largest number of items in group @G. }");
@@ -138,26 +144,26 @@ void WriteGroup(Template& t, int unit, int group) {
 
 }  // namespace
 
-std::string UnitFileName(int index) {
+std::string UnitFileName(int index, const std::string& prefix) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "U%04d.PAS", index);
-  return buffer;
+  std::snprintf(buffer, sizeof buffer, "%04d.PAS", index);
+  return prefix + buffer;
 }
 
-std::string IncludeFileName(int index) {
+std::string IncludeFileName(int index, const std::string& prefix) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "u%04d.inc", index);
-  return buffer;
+  std::snprintf(buffer, sizeof buffer, "%04d.inc", index);
+  std::string name = prefix + buffer;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
-void SyntheticUnitText(int index, const SyntheticSetShape& shape, std::string& unitText,
-                       std::string& includeText) {
-  unitText.clear();
-  includeText.clear();
+namespace {
 
+void DenseUnitText(int index, const SyntheticSetShape& shape, std::string& unitText, std::string& includeText) {
   // The include file: a block of constants, a tenth of the unit.
-  Template inc(includeText, index);
-  inc.Line("{ Constants of unit U@U, kept apart from the unit. }");
+  Template inc(includeText, index, shape.Prefix);
+  inc.Line("{ Constants of unit @P@U, kept apart from the unit. }");
   inc.Line("const");
   for (int k = 0; inc.Lines() < shape.LinesPerUnit / 10; ++k) {
     std::string line = "  Code" + Suffix(index, k) + " = $" + std::to_string(1000 + k) + ";";
@@ -165,9 +171,9 @@ void SyntheticUnitText(int index, const SyntheticSetShape& shape, std::string& u
     inc.Line("    { A code of the device table. }");
   }
 
-  Template t(unitText, index);
-  t.Line("unit U@U;");
-  t.Line("{ Unit U@U: shapes and items of a synthetic library.");
+  Template t(unitText, index, shape.Prefix);
+  t.Line("unit @P@U;");
+  t.Line("{ Unit @P@U: shapes and items of a synthetic library.");
   t.Line("  Every group declares constants, types, records with variants,");
   t.Line("  objects whose ancestors may lie in the unit before, and routines. }");
   t.Line("{$IFDEF BENCHDEBUG}");
@@ -178,19 +184,19 @@ void SyntheticUnitText(int index, const SyntheticSetShape& shape, std::string& u
     std::string uses = "uses";
     for (int k = index - 1; k >= 0 && k >= index - 3; --k) {
       char name[16];
-      std::snprintf(name, sizeof name, " U%04d", k);
-      uses += name;
+      std::snprintf(name, sizeof name, "%04d", k);
+      uses += " " + shape.Prefix + name;
       uses += (k == 0 || k == index - 3) ? ";" : ",";
     }
     t.Line(uses.c_str());
   }
-  std::string include = "{$I " + IncludeFileName(index) + "}";
+  std::string include = "{$I " + IncludeFileName(index, shape.Prefix) + "}";
   t.Line(include.c_str());
   int budget = shape.LinesPerUnit - inc.Lines();
   // Every unit has the same number of groups, so that each object type finds
   // its ancestor in the unit before.
   std::string scratch;
-  Template probe(scratch, index);
+  Template probe(scratch, index, shape.Prefix);
   WriteGroup(probe, 1, 1);
   const int groupLines = probe.Lines();
   const int groups = std::max(1, (budget - t.Lines() - 3) / groupLines);
@@ -198,6 +204,173 @@ void SyntheticUnitText(int index, const SyntheticSetShape& shape, std::string& u
   t.Line("");
   t.Line("implementation");
   t.Line("end.");
+}
+
+// The interface part of one group of a code-like unit: one declaration a
+// line, a comment above most of them, blank lines between.
+void CodeLikeInterfaceGroup(Template& t, int unit, int group) {
+  t.Group(group);
+  t.Line("");
+  t.Line("const");
+  t.Line("  { The largest number of windows a desktop holds. }");
+  t.Line("  MaxWindows@U_@G = 16;");
+  t.Line("");
+  t.Line("  { Colours of a window frame: passive, active and dragging. }");
+  t.Line("  FramePassive@U_@G = $07;");
+  t.Line("  FrameActive@U_@G  = $0F;");
+  t.Line("  FrameDragging@U_@G = $0A;");
+  t.Line("");
+  t.Line("  DefaultTitle@U_@G: string[16] = 'Untitled';");
+  t.Line("");
+  t.Line("type");
+  t.Line("  { A point of the screen, in character cells. }");
+  t.Line("  TPoint@U_@G = record");
+  t.Line("    X, Y: Integer;");
+  t.Line("  end;");
+  t.Line("");
+  t.Line("  PWindow@U_@G = ^TWindow@U_@G;");
+  t.Line("");
+  t.Line("  { A framed window that draws its contents itself.");
+  t.Line("    Descendants override #Draw# and call the inherited one first. }");
+  // Hierarchies five units deep, as in real libraries.
+  if (unit % 5 == 0) {
+    t.Line("  TWindow@U_@G = object");
+  } else {
+    t.Ancestor(Suffix(unit - 1, group));
+    t.Line("  TWindow@U_@G = object(TWindow@A)");
+  }
+  t.Line("    Origin: TPoint@U_@G;     { top left corner }");
+  t.Line("    Size: TPoint@U_@G;");
+  t.Line("    Title: PString;");
+  t.Line("    Flags: Word;");
+  t.Line("    constructor Init(var Bounds: TRect; ATitle: string);");
+  t.Line("    destructor Done; virtual;");
+  t.Line("    procedure Draw; virtual;");
+  t.Line("    function GetColor(Index: Word): Byte; virtual;");
+  t.Line("    procedure SetTitle(const ATitle: string);");
+  t.Line("  end;");
+  t.Line("");
+  t.Line("var");
+  t.Line("  { The window that has the focus, or nil. }");
+  t.Line("  Focused@U_@G: PWindow@U_@G;");
+  t.Line("  WindowCount@U_@G: Integer;");
+  t.Line("");
+  t.Line("{ Moves the cursor to X, Y of the focused window. }");
+  t.Line("procedure GotoCell@U_@G(X, Y: Integer);");
+  t.Line("");
+  t.Line("{ The length of S without its trailing blanks. }");
+  t.Line("function TrimmedLength@U_@G(const S: string): Integer;");
+  t.Line("");
+  t.Line("procedure ClearAll@U_@G;");
+}
+
+// The bodies that implement one group: what the program skips.
+void CodeLikeImplementationGroup(Template& t, int group) {
+  t.Group(group);
+  static const char* const kBodies[] = {
+      "constructor TWindow@U_@G.Init(var Bounds: TRect; ATitle: string);",
+      "destructor TWindow@U_@G.Done;",
+      "procedure TWindow@U_@G.Draw;",
+      "function TWindow@U_@G.GetColor(Index: Word): Byte;",
+      "procedure TWindow@U_@G.SetTitle(const ATitle: string);",
+      "procedure GotoCell@U_@G(X, Y: Integer);",
+      "function TrimmedLength@U_@G(const S: string): Integer;",
+      "procedure ClearAll@U_@G;",
+  };
+  for (const char* heading : kBodies) {
+    t.Line("");
+    t.Line("{ ------------------------------------------------------------ }");
+    t.Line("");
+    t.Line(heading);
+    t.Line("var");
+    t.Line("  I, Count: Integer;");
+    t.Line("  Buffer: array[0..255] of Char;");
+    t.Line("begin");
+    t.Line("  Count := 0;");
+    t.Line("  { walk the table from the end, as the list is kept in reverse }");
+    t.Line("  for I := MaxWindows@U_@G downto 1 do");
+    t.Line("  begin");
+    t.Line("    if (I mod 2 = 0) and (Count < 10) then Inc(Count)");
+    t.Line("    else Buffer[I] := ' ';");
+    t.Line("    (* a comment in the other style: {nested} is plain text *)");
+    t.Line("  end;");
+    t.Line("  if Count > 0 then");
+    t.Line("    WriteLn('Count: ', Count, ' of ', MaxWindows@U_@G);");
+    t.Line("end;");
+  }
+}
+
+void CodeLikeUnitText(int index, const SyntheticSetShape& shape, std::string& unitText,
+                      std::string& includeText) {
+  Template inc(includeText, index, shape.Prefix);
+  inc.Line("{ Key codes of unit @P@U. }");
+  inc.Line("");
+  inc.Line("const");
+  for (int k = 0; k < 12; ++k) {
+    std::string line = "  kb" + Suffix(index, k) + " = $" + std::to_string(3000 + k) + ";";
+    inc.Line(line.c_str());
+  }
+
+  Template t(unitText, index, shape.Prefix);
+  t.Line("{*******************************************************}");
+  t.Line("{                                                       }");
+  t.Line("{       Unit @P@U of a generated library                  }");
+  t.Line("{       Windows, points and screen cells                  }");
+  t.Line("{                                                       }");
+  t.Line("{*******************************************************}");
+  t.Line("");
+  t.Line("unit @P@U;");
+  t.Line("");
+  t.Line("{$O+,F+}");
+  t.Line("{$IFDEF DEBUG}");
+  t.Line("{$D+,L+}");
+  t.Line("{$ENDIF}");
+  t.Line("");
+  t.Line("interface");
+  t.Line("");
+  // A long USES list: library units that are not in the set, then up to
+  // twelve units before this one, five to a line.
+  std::string uses = "uses\r\n  Dos, Objects, Drivers, Memory";
+  for (int k = index - 1, n = 0; k >= 0 && n < 12; --k, ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", k);
+    uses += n % 5 == 0 ? ",\r\n  " : ", ";
+    uses += shape.Prefix + name;
+  }
+  uses += ";";
+  t.Line(uses.c_str());
+  t.Line("");
+  // Written in capitals, as DOS sources often are, while the file's name is
+  // in lower case: the lookup without regard to case finds it.
+  std::string include = "{$I " + IncludeFileName(index, shape.Prefix) + "}";
+  for (char& c : include) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  t.Line(include.c_str());
+
+  // A group is about 50 interface lines and 170 of implementation.
+  const int groups = std::max(1, shape.LinesPerUnit / 220);
+  for (int group = 0; group < groups; ++group) CodeLikeInterfaceGroup(t, index, group);
+  t.Line("");
+  t.Line("implementation");
+  t.Line("");
+  t.Line("uses Strings;");
+  for (int group = 0; group < groups; ++group) CodeLikeImplementationGroup(t, group);
+  t.Line("");
+  t.Line("begin");
+  t.Line("  WindowCount@U_0 := 0;");
+  t.Line("end.");
+}
+
+}  // namespace
+
+void SyntheticUnitText(int index, const SyntheticSetShape& shape, std::string& unitText,
+                       std::string& includeText) {
+  unitText.clear();
+  includeText.clear();
+  if (shape.Style == SetStyle::CodeLike) {
+    CodeLikeUnitText(index, shape, unitText, includeText);
+  } else {
+    DenseUnitText(index, shape, unitText, includeText);
+  }
 }
 
 SyntheticSet WriteSyntheticSet(const std::string& directory, const SyntheticSetShape& shape) {
@@ -217,8 +390,8 @@ SyntheticSet WriteSyntheticSet(const std::string& directory, const SyntheticSetS
   };
   for (int i = 0; i < shape.Units; ++i) {
     SyntheticUnitText(i, shape, unitText, includeText);
-    set.Units.push_back(write(UnitFileName(i), unitText));
-    write(IncludeFileName(i), includeText);
+    set.Units.push_back(write(UnitFileName(i, shape.Prefix), unitText));
+    write(IncludeFileName(i, shape.Prefix), includeText);
   }
   return set;
 }
@@ -233,6 +406,66 @@ ScratchDirectory::ScratchDirectory() {
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace unitdocs::bench
+
+namespace unitdocs::bench {
+
+std::string OneScopeUnitText(const std::string& unitName, int count, NameOrder order) {
+  std::vector<int> numbers(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) numbers[static_cast<std::size_t>(i)] = i;
+  if (order == NameOrder::Descending) std::reverse(numbers.begin(), numbers.end());
+  if (order == NameOrder::Shuffled) std::shuffle(numbers.begin(), numbers.end(), std::mt19937(12345));
+  std::string text = "unit " + unitName + ";\r\ninterface\r\nconst\r\n";
+  char line[64];
+  for (int n : numbers) {
+    std::snprintf(line, sizeof line, "  C%07d = %d;\r\n", n, n % 1000);
+    text += line;
+  }
+  text += "implementation\r\nend.\r\n";
+  return text;
+}
+
+SyntheticSet WriteWideUsesSet(const std::string& directory, int width, int users) {
+  SyntheticSet set;
+  set.Directory = directory;
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::string path = directory + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+    set.Files.push_back(path);
+    set.Bytes += text.size();
+    for (char c : text) set.Lines += c == '\n';
+  };
+  char buffer[128];
+  std::string text;
+  for (int u = 0; u < users; ++u) {
+    std::snprintf(buffer, sizeof buffer, "unit W%04d;\r\ninterface\r\nuses", u);
+    text = buffer;
+    for (int b = 0; b < width; ++b) {
+      std::snprintf(buffer, sizeof buffer, "%s B%04d", b == 0 ? "" : ",", b);
+      text += buffer;
+    }
+    text += ";\r\nvar\r\n";
+    for (int b = 0; b < width; ++b) {
+      std::snprintf(buffer, sizeof buffer, "  V%04d_%04d: TBase%04d;  { Also see #TBase%04d# and #Count%04d#. }\r\n", u,
+                    b, b, (b * 7) % width, (b * 13) % width);
+      text += buffer;
+    }
+    text += "implementation\r\nend.\r\n";
+    set.Units.push_back(directory + "/" + UnitFileName(u, "W"));
+    write(UnitFileName(u, "W"), text);
+  }
+  for (int b = 0; b < width; ++b) {
+    std::snprintf(buffer, sizeof buffer,
+                  "unit B%04d;\r\ninterface\r\ntype\r\n  TBase%04d = Integer;\r\nvar\r\n  Count%04d: Integer;\r\n"
+                  "implementation\r\nend.\r\n",
+                  b, b, b);
+    write(UnitFileName(b, "B"), buffer);
+  }
+  return set;
 }
 
 }  // namespace unitdocs::bench
