@@ -285,12 +285,12 @@ void BM_GrowthOneScope(benchmark::State& state) {
 }
 BENCHMARK(BM_GrowthOneScope)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Ten units that each use W base units and declare W variables that name
+// Fifty units that each use W base units and declare W variables that name
 // them: W = 100 against W = 1,000.
 void BM_GrowthWideUses(benchmark::State& state) {
   ScratchDirectory narrow, wide;
-  WriteWideUsesSet(narrow.Path(), 100, 10);
-  WriteWideUsesSet(wide.Path(), 1000, 10);
+  WriteWideUsesSet(narrow.Path(), 100, 50);
+  WriteWideUsesSet(wide.Path(), 1000, 50);
   for (auto _ : state) {
     double a = TimedRun(state, narrow.Path(), {"/FP", "/O../OUT.TXT", "W*.PAS"});
     double b = TimedRun(state, wide.Path(), {"/FP", "/O../OUT.TXT", "W*.PAS"});

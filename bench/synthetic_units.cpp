@@ -445,7 +445,7 @@ SyntheticSet WriteWideUsesSet(const std::string& directory, int width, int users
     std::snprintf(buffer, sizeof buffer, "unit W%04d;\r\ninterface\r\nuses", u);
     text = buffer;
     for (int b = 0; b < width; ++b) {
-      std::snprintf(buffer, sizeof buffer, "%s B%04d", b == 0 ? "" : ",", b);
+      std::snprintf(buffer, sizeof buffer, "%s%sB%04d", b == 0 ? "" : ",", b % 8 == 0 ? "\r\n  " : " ", b);
       text += buffer;
     }
     text += ";\r\nvar\r\n";

@@ -82,7 +82,9 @@ RunDriver::RunDriver(std::ostream& console, bool terminal, const TempStorageConf
       console_(console),
       terminal_(terminal),
       storage_(storage),
-      scanner_(console, terminal) {}
+      scanner_(console, terminal) {
+  scanner_.ShareFolderListings(Queue.Paths);
+}
 
 RunDriver::~RunDriver() = default;
 

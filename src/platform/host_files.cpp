@@ -74,13 +74,6 @@ bool MatchWildcards(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-bool IsRegularEntry(DIR* dir, const dirent* entry) {
-  if (entry->d_type == DT_REG) return true;
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
-  struct stat st;  // follows links: a link to a regular file counts
-  return fstatat(dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
-}
-
 // ResolveHostPath with findEntry(directory, name) giving the entry of a
 // directory that matches a component without regard to case.
 template <class FindEntry>
@@ -127,10 +120,69 @@ std::string ResolveHostPath(std::string_view dosName) { return ResolveWith(dosNa
 bool HostFileExists(std::string_view dosName) { return IsRegularFile(ResolveHostPath(dosName)); }
 
 struct HostPathResolver::Listing {
+  struct Entry {
+    std::string Name;
+    std::string Folded;          // Name with ASCII letters upper-cased
+    unsigned char Type = 0;      // d_type as listed
+    signed char Regular = -1;    // a regular file (links followed); -1 until asked
+  };
   dev_t Device = 0;
   ino_t Inode = 0;
   struct timespec Modified = {};
-  std::unordered_map<std::string, std::string> ByFoldedName;  // the first entry in byte order
+  std::vector<Entry> Entries;  // sorted by Folded, then Name
+  // The first entry of each folded name; the keys view Entries' strings.
+  std::unordered_map<std::string_view, std::size_t> FirstByFolded;
+
+  bool SameStamp(const struct stat& st) const {
+    return Device == st.st_dev && Inode == st.st_ino && Modified.tv_sec == st.st_mtim.tv_sec &&
+           Modified.tv_nsec == st.st_mtim.tv_nsec;
+  }
+
+  bool Read(const char* hostDir, const struct stat& st) {
+    Entries.clear();
+    FirstByFolded.clear();
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    Modified = st.st_mtim;
+    DIR* dir = opendir(hostDir);
+    if (dir == nullptr) return false;
+    while (dirent* entry = readdir(dir)) {
+      Entry& e = Entries.emplace_back();
+      e.Name = entry->d_name;
+      e.Folded = e.Name;
+      for (char& c : e.Folded) c = FoldChar(c);
+      e.Type = entry->d_type;
+    }
+    closedir(dir);
+    std::sort(Entries.begin(), Entries.end(), [](const Entry& a, const Entry& b) {
+      return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name;
+    });
+    FirstByFolded.reserve(Entries.size());
+    for (std::size_t i = 0; i < Entries.size(); ++i) FirstByFolded.try_emplace(Entries[i].Folded, i);
+    return true;
+  }
+
+  /// The index of the first entry whose folded name is folded, or npos.
+  std::size_t Find(std::string_view folded) const {
+    auto found = FirstByFolded.find(folded);
+    return found == FirstByFolded.end() ? std::string_view::npos : found->second;
+  }
+
+  /// REQUIRES: directory is empty or ends in "/".
+  bool IsRegular(const std::string& directory, Entry& e) const {
+    if (e.Regular < 0) {
+      if (e.Type == DT_REG) {
+        e.Regular = 1;
+      } else if (e.Type != DT_LNK && e.Type != DT_UNKNOWN) {
+        e.Regular = 0;
+      } else {
+        struct stat st;  // follows links: a link to a regular file counts
+        std::string path = directory + e.Name;
+        e.Regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      }
+    }
+    return e.Regular > 0;
+  }
 };
 
 HostPathResolver::HostPathResolver() = default;
@@ -144,59 +196,98 @@ std::string HostPathResolver::Resolve(std::string_view dosName) {
 
 bool HostPathResolver::FileExists(std::string_view dosName) { return IsRegularFile(Resolve(dosName)); }
 
-std::string HostPathResolver::FindEntry(const std::string& directory, std::string_view name) {
+HostPathResolver::Listing* HostPathResolver::Current(const std::string& directory, bool& fresh) {
   const char* hostDir = directory.empty() ? "." : directory.c_str();
+  fresh = false;
   struct stat st;
   if (stat(hostDir, &st) != 0) {
     listings_.erase(directory);
-    return FindEntryNoCase(directory, name);
+    return nullptr;
   }
+  std::unique_ptr<Listing>& slot = listings_[directory];
+  if (slot && slot->SameStamp(st)) return slot.get();
+  if (!slot) slot = std::make_unique<Listing>();
+  if (!slot->Read(hostDir, st)) {
+    listings_.erase(directory);
+    return nullptr;
+  }
+  fresh = true;
+  return slot.get();
+}
+
+std::string HostPathResolver::FindEntry(const std::string& directory, std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = FoldChar(c);
-
-  auto read = [&](Listing& listing) {
-    listing.ByFoldedName.clear();
-    listing.Device = st.st_dev;
-    listing.Inode = st.st_ino;
-    listing.Modified = st.st_mtim;
-    DIR* dir = opendir(hostDir);
-    if (dir == nullptr) return false;
-    while (dirent* entry = readdir(dir)) {
-      std::string entryName(entry->d_name);
-      std::string key = entryName;
-      for (char& c : key) c = FoldChar(c);
-      auto [slot, added] = listing.ByFoldedName.try_emplace(std::move(key), entryName);
-      if (!added && entryName < slot->second) slot->second = std::move(entryName);
-    }
-    closedir(dir);
-    return true;
-  };
-
-  std::unique_ptr<Listing>& slot = listings_[directory];
-  bool fresh = false;
-  if (!slot || slot->Device != st.st_dev || slot->Inode != st.st_ino ||
-      slot->Modified.tv_sec != st.st_mtim.tv_sec || slot->Modified.tv_nsec != st.st_mtim.tv_nsec) {
-    if (!slot) slot = std::make_unique<Listing>();
-    if (!read(*slot)) {
-      listings_.erase(directory);
-      return {};
-    }
-    fresh = true;
-  }
+  bool fresh;
+  Listing* listing = Current(directory, fresh);
+  if (listing == nullptr) return FindEntryNoCase(directory, name);
   for (;;) {
-    auto found = slot->ByFoldedName.find(folded);
-    if (found != slot->ByFoldedName.end() &&
-        EntryExists(directory + found->second))
-      return found->second;
+    std::size_t at = listing->Find(folded);
+    if (at != std::string_view::npos && EntryExists(directory + listing->Entries[at].Name))
+      return listing->Entries[at].Name;
     // A change within the directory's timestamp resolution leaves its time as
     // it was: before saying there is no match, look at the directory itself.
     if (fresh) return {};
-    if (!read(*slot)) {
+    struct stat st;
+    const char* hostDir = directory.empty() ? "." : directory.c_str();
+    if (stat(hostDir, &st) != 0 || !listing->Read(hostDir, st)) {
       listings_.erase(directory);
       return {};
     }
     fresh = true;
   }
+}
+
+std::vector<std::string> HostPathResolver::FindMatching(std::string_view directory, std::string_view pattern) {
+  // Kept under the same name as the directory part of a resolved path.
+  std::string hostDir = directory.empty() ? std::string() : Resolve(directory);
+  if (!hostDir.empty() && hostDir.back() != '/') hostDir += '/';
+  bool fresh;
+  Listing* listing = Current(hostDir, fresh);
+  std::vector<std::string> names;
+  if (listing == nullptr) return names;
+
+  auto take = [&](Listing::Entry& e) {
+    if (!e.Name.empty() && e.Name[0] != '.' && MatchesDosPattern(pattern, e.Name) && listing->IsRegular(hostDir, e))
+      names.push_back(e.Name);
+  };
+  auto collect = [&] {
+    names.clear();
+    if (pattern.find_first_of("*?") != std::string_view::npos) {
+      for (Listing::Entry& e : listing->Entries) take(e);
+      return;
+    }
+    // Without wildcards only names equal to the pattern match, but for a
+    // final "." that stands for no extension: "FOO." matches foo, and FOO
+    // matches foo. as well.
+    std::string folded(pattern);
+    for (char& c : folded) c = FoldChar(c);
+    std::string candidates[2] = {folded, folded};
+    if (!folded.empty() && folded.back() == '.') {
+      candidates[1].pop_back();
+    } else if (folded.find('.') == std::string::npos) {
+      candidates[1] += '.';
+    }
+    if (candidates[1] < candidates[0]) std::swap(candidates[0], candidates[1]);
+    for (int k = 0; k < 2; ++k) {
+      if (k == 1 && candidates[1] == candidates[0]) break;
+      for (std::size_t at = listing->Find(candidates[k]);
+           at < listing->Entries.size() && listing->Entries[at].Folded == candidates[k]; ++at)
+        take(listing->Entries[at]);
+    }
+  };
+  collect();
+  if (names.empty() && !fresh) {
+    // As in FindEntry: the directory may have changed within one tick.
+    struct stat st;
+    const char* path = hostDir.empty() ? "." : hostDir.c_str();
+    if (stat(path, &st) != 0 || !listing->Read(path, st)) {
+      listings_.erase(hostDir);
+      return {};
+    }
+    collect();
+  }
+  return names;
 }
 
 bool HostDirectoryExists(std::string_view dosName) {
@@ -206,24 +297,8 @@ bool HostDirectoryExists(std::string_view dosName) {
 }
 
 std::vector<std::string> FindMatchingFiles(std::string_view directory, std::string_view pattern) {
-  std::string hostDir = directory.empty() ? std::string(".") : ResolveHostPath(directory);
-  DIR* dir = opendir(hostDir.c_str());
-  if (dir == nullptr) return {};
-  std::vector<std::pair<std::string, std::string>> found;  // upper-cased name, name
-  while (dirent* entry = readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name.empty() || name[0] == '.') continue;
-    if (!MatchesDosPattern(pattern, name) || !IsRegularEntry(dir, entry)) continue;
-    std::string key(name);
-    for (char& c : key) c = FoldChar(c);
-    found.emplace_back(std::move(key), std::string(name));
-  }
-  closedir(dir);
-  std::sort(found.begin(), found.end());
-  std::vector<std::string> names;
-  names.reserve(found.size());
-  for (auto& entry : found) names.push_back(std::move(entry.second));
-  return names;
+  HostPathResolver once;
+  return once.FindMatching(directory, pattern);
 }
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view fileName) {

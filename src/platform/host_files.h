@@ -23,12 +23,13 @@ std::string ResolveHostPath(std::string_view dosName);
 /// True when the name (resolved as above) is an existing regular file.
 bool HostFileExists(std::string_view dosName);
 
-/// ResolveHostPath for a caller that resolves many names in the same few
-/// directories, such as the include files of a large unit set: the entries
-/// of each directory it had to search are kept, so that a directory of N
-/// files is read once rather than once per name. A kept listing is read
-/// again when its directory has changed (another modification time or
-/// inode), when the entry it names has gone, and before it answers that
+/// ResolveHostPath and FindMatchingFiles for a caller that asks about many
+/// names in the same few directories, such as a run over a large unit set:
+/// each directory it had to list is read once and kept, sorted and hashed by
+/// name without regard to case, so that a lookup of one name costs the same
+/// in a directory of ten files as in one of twenty thousand. A kept listing
+/// is read again when its directory has changed (another modification time
+/// or inode), when the entry it names has gone, and before it answers that
 /// nothing matches, so an old listing never hides a file. (Only a second
 /// spelling of a name, added within one tick of the directory's clock, can
 /// go unseen while the first is still there.)
@@ -43,9 +44,16 @@ class HostPathResolver {
   std::string Resolve(std::string_view dosName);
   /// The same as HostFileExists(dosName).
   bool FileExists(std::string_view dosName);
+  /// The same as FindMatchingFiles(directory, pattern); a pattern without
+  /// wildcards is looked up, not matched against every entry.
+  std::vector<std::string> FindMatching(std::string_view directory, std::string_view pattern);
 
  private:
   struct Listing;
+  /// The listing of a host directory ("" for the current one), read now if it
+  /// is not kept or has changed; null when the directory cannot be listed.
+  /// fresh tells whether it was read by this call.
+  Listing* Current(const std::string& directory, bool& fresh);
   /// The entry of directory matching name without regard to case (the first
   /// in byte order), or empty.
   std::string FindEntry(const std::string& directory, std::string_view name);

@@ -82,8 +82,23 @@ TEST_F(HostFilesTest, SearchReturnsNormalFilesSortedByUpperCasedName) {
   EXPECT_EQ(FindMatchingFiles(At("DIR/"), "*.*"),
             (Names{"A.PAS", "b.pas", "c.Pas", "link.pas", "noext", "notes.txt"}));
   EXPECT_EQ(FindMatchingFiles(At("dir"), "*"), (Names{"noext"}));
-  EXPECT_EQ(FindMatchingFiles(At("dir"), "B.PAS"), (Names{"b.pas"}));
   EXPECT_TRUE(FindMatchingFiles(At("nowhere"), "*.*").empty());
+
+  // Names without wildcards are looked up in the kept listing; asked twice
+  // of one resolver, the second answer comes from that listing.
+  const std::pair<const char*, Names> plain[] = {
+      {"B.PAS", {"b.pas"}},     {"a.pas", {"A.PAS"}},        {"LINK.PAS", {"link.pas"}},
+      {"NOEXT", {"noext"}},     {"NOEXT.", {"noext"}},       {"notes.", {}},
+      {".hidden.pas", {}},      {"SUB.PAS", {}},             {"dangling.pas", {}},
+      {"dirlink.pas", {}},      {"missing.pas", {}},         {"B.PA", {}},
+  };
+  HostPathResolver resolver;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [pattern, expected] : plain) {
+      EXPECT_EQ(FindMatchingFiles(At("dir"), pattern), expected) << pattern;
+      EXPECT_EQ(resolver.FindMatching(At("dir"), pattern), expected) << pattern << " round " << round;
+    }
+  }
 }
 
 TEST_F(HostFilesTest, EmptyDirectoryMeansTheCurrentOne) {
@@ -102,10 +117,15 @@ TEST_F(HostFilesTest, ResolverAnswersAsAFreshSearchAfterEveryChange) {
   HostPathResolver resolver;
   const std::vector<std::string> names = {"INC/FOO.INC", "inc/BAR.INC", "INC/NEW.INC", "Inc/Foo.Inc", "INC/GONE.INC",
                                           "INC\\FOO.INC", "INC/"};
+  const std::vector<std::string> patterns = {"*.INC", "FOO.INC", "new.inc", "BAR.INC", "GONE.INC"};
   auto check = [&](const char* when) {
     for (const std::string& name : names) {
       EXPECT_EQ(resolver.Resolve(At(name)), ResolveHostPath(At(name))) << name << " " << when;
       EXPECT_EQ(resolver.FileExists(At(name)), HostFileExists(At(name))) << name << " " << when;
+    }
+    for (const std::string& pattern : patterns) {
+      EXPECT_EQ(resolver.FindMatching(At("INC"), pattern), FindMatchingFiles(At("INC"), pattern))
+          << pattern << " " << when;
     }
   };
   // A change within one tick of the directory's clock leaves its time as it

@@ -109,6 +109,6 @@ bool Scanner::FindInDirs(const std::vector<std::string>& list, std::string_view 
   return false;
 }
 
-bool Scanner::FileExists(std::string_view name) const { return paths_.FileExists(name); }
+bool Scanner::FileExists(std::string_view name) const { return paths_->FileExists(name); }
 
 }  // namespace unitdocs

@@ -165,6 +165,9 @@ class Scanner {
   void InitScanner(int level, const RunSettings& settings);
   /// Closes every file, frees the frames and the keyword table.
   void DoneScanner();
+  /// Looks for include files through paths' kept directory listings from
+  /// now on. REQUIRES: paths outlives the scanner.
+  void ShareFolderListings(HostPathResolver& paths) { paths_ = &paths; }
   /// Reads the next token into TokenCode, TokenClass, TokenText, TokenColumn;
   /// may act on a directive, open or close include files, call CommentHook.
   void NextToken();
@@ -341,8 +344,10 @@ class Scanner {
 
   ProgressLine progress_;
   // Every include file is looked for by name in a few directories; keeping
-  // their listings spares reading a large directory once per include.
-  mutable HostPathResolver paths_;
+  // their listings spares reading a large directory once per include. The
+  // run shares the source queue's, so that each directory is listed once.
+  mutable HostPathResolver ownPaths_;
+  HostPathResolver* paths_ = &ownPaths_;
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
   int lineLength_ = 0;                              // LineBuffer.size(), cached
   std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer

@@ -60,7 +60,7 @@ const char* FindLineEnd(const char* p, const char* end) {
 
 void Scanner::OpenSourceFile(std::string_view name) {
   // Names shown in reports and on the progress line are the host paths opened.
-  OpenFrame(paths_.Resolve(name), nullptr);
+  OpenFrame(paths_->Resolve(name), nullptr);
 }
 
 void Scanner::OpenSourceText(std::string_view name, std::string_view text) {

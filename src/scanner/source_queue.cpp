@@ -17,6 +17,11 @@ bool StartsWithCurrentDirectory(std::string_view path) {
 }  // namespace
 
 void SourceQueue::ForEachFile(std::string_view fileSpec, const FoundFileAction& action) {
+  HostPathResolver once;
+  ForEachFileIn(once, fileSpec, action);
+}
+
+void SourceQueue::ForEachFileIn(HostPathResolver& paths, std::string_view fileSpec, const FoundFileAction& action) {
   // Host paths are not cut to the DOS limits: a long path would otherwise
   // silently name another file, or none.
   std::size_t split = fileSpec.size();
@@ -24,12 +29,12 @@ void SourceQueue::ForEachFile(std::string_view fileSpec, const FoundFileAction& 
   std::string directory(fileSpec.substr(0, split));
   std::string_view pattern = fileSpec.substr(split);
   if (!directory.empty() && directory.back() != '\\' && directory.back() != '/') directory += '/';
-  std::string hostDirectory = ResolveHostPath(directory);
-  for (const std::string& name : FindMatchingFiles(hostDirectory, pattern)) action(hostDirectory, name);
+  std::string hostDirectory = paths.Resolve(directory);
+  for (const std::string& name : paths.FindMatching(hostDirectory, pattern)) action(hostDirectory, name);
 }
 
 void SourceQueue::QueueFiles(std::string_view fileSpec, bool documented) {
-  ForEachFile(fileSpec, [&](std::string_view directory, std::string_view fileName) {
+  ForEachFileIn(Paths, fileSpec, [&](std::string_view directory, std::string_view fileName) {
     Append(directory, fileName, documented);
   });
 }

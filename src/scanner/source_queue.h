@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host_files.h"
+
 namespace unitdocs {
 
 /// One queued source file. Entries never move once queued, so callers may
@@ -41,6 +43,8 @@ class SourceQueue {
   /// Calls action(directory, file) for every normal file matching fileSpec, sorted
   /// by upper-cased name.
   static void ForEachFile(std::string_view fileSpec, const FoundFileAction& action);
+  /// The same, through the listings that paths keeps.
+  static void ForEachFileIn(HostPathResolver& paths, std::string_view fileSpec, const FoundFileAction& action);
 
   /// The first entry whose base name is the unit name, or its first 8
   /// characters, compared upper-cased; null when there is none.
@@ -57,6 +61,10 @@ class SourceQueue {
   std::size_t Count() const { return entries_.size(); }
   /// The entry at a queue position (0-based).
   SourceEntry& At(std::size_t index) const { return *entries_[index]; }
+
+  /// The listings of the directories searched for files, kept for the run;
+  /// the scanner looks for include files through them too.
+  HostPathResolver Paths;
 
  private:
   void Append(std::string_view directory, std::string_view fileName, bool documented);
