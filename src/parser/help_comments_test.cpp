@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "parser/parser_test_run.h"
 
@@ -121,6 +122,17 @@ TEST(HelpComments, ListsKeepTheirLimits) {
   EXPECT_NE(b.find("\nN200 "), std::string::npos);
   EXPECT_EQ(b.find("N201"), std::string::npos);
   EXPECT_EQ(b.find("\x04" "0\x05"), std::string::npos);  // no link to topic 0
+}
+
+TEST(HelpComments, MarkupIsInBraceCommentsAndHidingInBothForms) {
+  const std::pair<const char*, Parser::MarkupCode> cases[] = {
+      {"{#X A B}", Parser::MarkupSeeAlso}, {"{#t Name}", Parser::MarkupTopic},
+      {"{#Z+}", Parser::MarkupHide},       {"(*#Z+*)", Parser::MarkupHide},
+      {"(*#z-*)", Parser::MarkupHide},     {"(*#X A*)", Parser::MarkupPlain},
+      {"(*#T A*)", Parser::MarkupPlain},   {"(* #Z+*)", Parser::MarkupPlain},
+      {"{ #Z+}", Parser::MarkupPlain},     {"(*#", Parser::MarkupPlain},
+  };
+  for (const auto& [text, kind] : cases) EXPECT_EQ(Parser::MarkupKind(text), kind) << text;
 }
 
 TEST(HelpComments, ATopicCommentNeedsAName) {

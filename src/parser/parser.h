@@ -277,7 +277,9 @@ class Parser {
 
   RunState& run_;
   std::string text_;           // reused buffer for text written with a blank added
-  bool echoEndsInWord_ = false;  // the last echoed token ends in a word, with no blank after it
+  // Where the echo last wrote a token ending in a word, with no blank after it.
+  const TopicWriter* wordEchoTopic_ = nullptr;
+  std::int64_t wordEchoEnd_ = 0;  // the size of its text then
   TopicWriter* echoOverride_ = nullptr;  // a summary that receives echoed case labels
   std::vector<Symbol*> aliases_;         // later names of the variable lists being read
   std::vector<Symbol*> descendantPath_;  // objects on the current descendants branch

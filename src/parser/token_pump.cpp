@@ -8,6 +8,7 @@
 #include "collections/name_pool.h"
 #include "parser/parser.h"
 #include "scanner/scanner.h"
+#include "storage/stream.h"
 #include "symbols/symbol_table.h"
 #include "util/errors.h"
 #include "util/strings.h"
@@ -94,9 +95,11 @@ void Parser::EchoToken() {
     } else if (!s.TokenText.empty() && s.TokenClass != ClassSpace && s.TokenClass != ClassDirective) {
       Spacing spacing = SpacingOf(s.TokenCode);
       if (s.TokenCode == TokIdentifier && IsAbsoluteWord(s.TokenText)) spacing = Spacing::Around;
-      // A word right after a word ("A: Integer end", "case Byte of") stays
-      // a word of its own.
-      if (spacing != Spacing::Around && echoEndsInWord_ && StartsWord(s.TokenText) && !topic->AtLineStart)
+      // A word echoed right after a word ("A: Integer end", "case Byte of")
+      // stays a word of its own. Only what the echo itself wrote last counts:
+      // text the parser wrote in between ends with a blank where it needs one.
+      if (spacing != Spacing::Around && StartsWord(s.TokenText) && !topic->AtLineStart &&
+          wordEchoTopic_ == topic && topic->Text && topic->Text->GetSize() == wordEchoEnd_)
         topic->WriteText(" ");
       switch (spacing) {
         case Spacing::None:
@@ -114,7 +117,9 @@ void Parser::EchoToken() {
           topic->WriteText(text_);
           break;
       }
-      echoEndsInWord_ = spacing == Spacing::None && EndsWord(s.TokenText);
+      const bool endsInWord = spacing == Spacing::None && EndsWord(s.TokenText) && topic->Text;
+      wordEchoTopic_ = endsInWord ? topic : nullptr;
+      if (endsInWord) wordEchoEnd_ = topic->Text->GetSize();
     }
   }
   do {
@@ -235,6 +240,7 @@ void Parser::WriteDeclaredName(std::string_view name) {
 void Parser::OpenSymbolTopic(Symbol* symbol) {
   if (Hidden) return;
   run_.CloseCurrentTopic();
+  wordEchoTopic_ = nullptr;  // a new topic may take the closed one's place
   // A name that pass 2 does not find again gets no topic: what follows is
   // read as usual, and nothing is written until the next topic opens.
   if (!symbol || !run_.Writer) {
