@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/test_files.h"
@@ -28,9 +28,42 @@ std::string ReadBytes(const fs::path& path) {
   return bytes.str();
 }
 
-std::set<std::string> AllMatches(const std::string& text, const std::regex& pattern) {
+/// Every run of allowed characters that stands right after open and right
+/// before close.
+template <class Allowed>
+std::set<std::string> Fields(const std::string& text, std::string_view open, Allowed allowed,
+                             std::string_view close) {
   std::set<std::string> found;
-  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) found.insert((*it)[1]);
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    std::size_t from = at + open.size(), end = from;
+    while (end < text.size() && allowed(text[end])) ++end;
+    if (end > from && text.compare(end, close.size(), close) == 0) found.insert(text.substr(from, end - from));
+  }
+  return found;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNotLineEnd(char c) { return c != '\r' && c != '\n'; }
+bool IsNotQuote(char c) { return c != '"'; }
+
+/// The targets of the links ~text~target~ of a .HDF file.
+std::set<std::string> HdfLinkTargets(const std::string& file) {
+  std::set<std::string> found;
+  std::size_t open = file.find('~');
+  while (open != std::string::npos) {
+    std::size_t middle = file.find('~', open + 1);
+    if (middle == std::string::npos) break;
+    std::size_t end = middle + 1;
+    while (end < file.size() && IsNameChar(file[end])) ++end;
+    const bool oneLine = file.find_first_of("\r\n", open) > middle;
+    if (oneLine && end > middle + 1 && end < file.size() && file[end] == '~') {
+      found.insert(file.substr(middle + 1, end - middle - 1));
+      open = file.find('~', end + 1);
+    } else {
+      open = middle;
+    }
+  }
   return found;
 }
 
@@ -42,18 +75,16 @@ struct LinkCheck {
 /// The written topics and the link targets of a .TXT, .HDF or .HTML file.
 LinkCheck ReadLinks(const std::string& file, const std::string& extension) {
   if (extension == ".HTML") {
-    LinkCheck check{AllMatches(file, std::regex("<section id=\"([^\"]+)\">")),
-                    AllMatches(file, std::regex("<a href=\"#([^\"]+)\">"))};
+    LinkCheck check{Fields(file, "<section id=\"", IsNotQuote, "\">"),
+                    Fields(file, "<a href=\"#", IsNotQuote, "\">")};
     // The writer keeps the text of a link to a topic it did not write, as
     // an <a> without a target.
     if (file.find("<a>") != std::string::npos) check.links.insert("(no target)");
     return check;
   }
-  if (extension == ".TXT")
-    return {AllMatches(file, std::regex("!TOPIC (\\d+)")), AllMatches(file, std::regex("\x04(\\d+)\x05"))};
-  // Multiline: a topic entry starts a line.
-  return {AllMatches(file, std::regex("(?:^|\n)\\.ENTRY ([^\r\n]+)")),
-          AllMatches(file, std::regex("~[^~\r\n]*~([A-Za-z0-9_]+)~"))};
+  if (extension == ".TXT") return {Fields(file, "!TOPIC ", IsDigit, " "), Fields(file, "\x04", IsDigit, "\x05")};
+  // A topic entry starts a line.
+  return {Fields("\n" + file, "\n.ENTRY ", IsNotLineEnd, "\r"), HdfLinkTargets(file)};
 }
 
 /// Every link target of the file that is not a written topic.
