@@ -193,6 +193,12 @@ std::string OptionValue(const std::vector<std::string>& args, std::size_t& index
 
 bool IsHostPathArgument(std::string_view arg) {
   if (HostFileExists(arg) || HostDirectoryExists(arg)) return true;
+  // A path into an existing top-level directory stays a path when what it
+  // names is missing, so that it is reported, not read as an option:
+  // /usr/src/mising.pas is no /U list "sr/src/mising.pas". An option's
+  // letter stands alone before a "/" (/I/usr/include), so it never counts.
+  std::size_t second = arg.find('/', 1);
+  if (second != std::string_view::npos && second > 2 && HostDirectoryExists(arg.substr(0, second))) return true;
   bool matched = false;
   SourceQueue::ForEachFile(WithDefaultExtension(arg, kSourceExtension),
                            [&](std::string_view, std::string_view) { matched = true; });

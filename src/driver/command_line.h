@@ -33,7 +33,8 @@ std::string OptionValue(const std::vector<std::string>& args, std::size_t& index
 
 /// True when an argument that begins with "/" is a file specification on this
 /// host: it names an existing file or directory, or, with ".PAS" added when
-/// it has no extension, matches at least one file.
+/// it has no extension, matches at least one file, or its first component
+/// (of two characters or more) is an existing directory.
 bool IsHostPathArgument(std::string_view arg);
 
 }  // namespace unitdocs

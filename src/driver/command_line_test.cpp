@@ -273,11 +273,15 @@ TEST_F(CommandLineTest, AbsolutePathsAreFilesWhenTheyNameSomething) {
   EXPECT_FALSE(IsHostPathArgument("/FB"));
   EXPECT_FALSE(IsHostPathArgument("/I/usr/include"));
 
-  // One that names nothing is read as an option: here /T with a bad value.
+  // One that names nothing in an existing top-level directory is a missing
+  // file, not an option (here /T with a bad value); with a one-letter first
+  // component, or none, it stays an option.
   Parsed missing;
-  Parse({root_ + "/nothing"}, missing);
+  Parse({root_ + "/nothing", "/O/tmp/x", "/Tnothing/8"}, missing);
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.output, " Bad tab size: " + root_ + "/nothing\n");
+  EXPECT_EQ(missing.output, "File not found: " + root_ + "/nothing\n Bad tab size: /Tnothing/8\n");
+  EXPECT_EQ(missing.settings.OutputHostPath, "/tmp/x");
+  EXPECT_TRUE(missing.settings.FileArguments);
 }
 
 }  // namespace
