@@ -33,6 +33,7 @@
 // the same file into a directory named on its command line, for scripts.
 
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,9 +108,12 @@ inline ByteTortureSet MakeByteTortureSet() {
     src += text;
     src += "\r\n";
   };
-  auto place = [&set](std::string what, std::string absent) -> ByteTorturePlace& {
-    set.Places.push_back({std::move(what), std::move(absent), {}});
-    return set.Places.back();
+  // A deque keeps the references that place() hands out valid while more
+  // places are added.
+  std::deque<ByteTorturePlace> places;
+  auto place = [&places](std::string what, std::string absent) -> ByteTorturePlace& {
+    places.push_back({std::move(what), std::move(absent), {}});
+    return places.back();
   };
   const std::string all = Bytes(0, 255);
   // Rows of 32 byte values; a help line starts with a letter, since leading
@@ -227,6 +231,7 @@ inline ByteTortureSet MakeByteTortureSet() {
 
   line("implementation");
   line("end.");
+  set.Places.assign(places.begin(), places.end());
   return set;
 }
 
