@@ -136,7 +136,7 @@ TEST(Units, AFileReadTwiceDeclaresItsUnitTwice) {
   t.queue.QueueFiles(t.Path("A.PAS"), true);
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(t.Run(), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Symbol error 2\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Symbol error 2: A is declared twice\n");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void Scanner::HandleDirective() {
   if (ParseDirective("$I", text, arg) && arg != "+" && arg != "-") {
     std::string name = WithDefaultExtension(arg, "PAS");
     std::string found;
-    if (!FindInDirs(IncludeDirs, name, found)) SystemError(2);
+    if (!FindInDirs(IncludeDirs, name, found)) OpenFailed(2, name, true);
     OpenSourceFile(found);
     IsIncludeFile = true;
     return;

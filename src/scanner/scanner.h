@@ -195,6 +195,11 @@ class Scanner {
   void ReadSourceLine();
   /// Opens a frame's file by name, closing outer files when handles run out.
   void ReopenFile(FileFrame& frame, const std::string& name);
+  /// Reports that name could not be opened (the text of dosError, then the
+  /// name): at the current place when atPlace (the directive or USES clause
+  /// that asked for the file), else without a place (a unit named on the
+  /// command line, while the line state is still the previous file's).
+  [[noreturn]] void OpenFailed(int dosError, const std::string& name, bool atPlace);
   /// A copy of text; without memory, SystemError 203.
   std::string HeapString(std::string_view text);
 

@@ -54,6 +54,16 @@ void Scanner::ExpectedError(int code) {
   ReportSourceError(message);
 }
 
+void Scanner::OpenFailed(int dosError, const std::string& name, bool atPlace) {
+  std::string text = SystemErrorText(static_cast<std::uint16_t>(dosError)) + ": " + name;
+  if (atPlace) ReportSourceError(text);
+  ClearProgressLine();
+  std::ostream& out = Console();
+  out << text << '\n';
+  out.flush();
+  EndRun(1);
+}
+
 void Scanner::SystemError(int code) { ReportSourceError(SystemErrorText(static_cast<std::uint16_t>(code))); }
 
 }  // namespace unitdocs

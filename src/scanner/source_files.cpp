@@ -144,7 +144,8 @@ void Scanner::ReopenFile(FileFrame& frame, const std::string& name) {
   for (;;) {
     int dosError = 0;
     if (TryOpen(frame, name, dosError)) break;
-    if (dosError != 4) SystemError(dosError);
+    // The file asking for this one, if any, is the frame below it.
+    if (dosError != 4) OpenFailed(dosError, name, FileDepth > 1);
     // Out of handles: close the outer files; they are reopened by name when
     // reading returns to them.
     bool closedAny = false;
@@ -155,7 +156,7 @@ void Scanner::ReopenFile(FileFrame& frame, const std::string& name) {
         closedAny = true;
       }
     }
-    if (!closedAny) SystemError(4);
+    if (!closedAny) OpenFailed(4, name, FileDepth > 1);
   }
   frame.IsOpen = true;
 }

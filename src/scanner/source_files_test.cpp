@@ -210,8 +210,27 @@ TEST(Includes, MissingIncludeIsFileNotFound) {
   TestScanner t;
   t.ScanText("  {$I NOPE.INC}");
   // The caret stands under the character before the directive.
-  EXPECT_EQ(t.console.str(), "TEST.PAS(1) File not found\n  {$I NOPE.INC}\n ^\n");
+  EXPECT_EQ(t.console.str(), "TEST.PAS(1) File not found: NOPE.INC\n  {$I NOPE.INC}\n ^\n");
   EXPECT_EQ(t.exitCode, 1);
+}
+
+TEST(SourceFiles, AUnitThatCannotBeOpenedIsNamedWithoutTheLastFilesPlace) {
+  ScratchDir dir;
+  std::string first = dir.Write("FIRST.PAS", "unit First;\r\n\r\n\r\n");
+  std::string folder = dir.Path("FOLDER.PAS");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  TestScanner t;
+  t.scanner.OpenSourceFile(first);
+  while (t.scanner.LineNumber < 3) t.scanner.NextToken();
+  t.scanner.CloseSourceFile();
+  t.console.str("");
+  try {
+    t.scanner.OpenSourceFile(folder);  // a directory cannot be read as a file
+    ADD_FAILURE();
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.ExitCode(), 1);
+  }
+  EXPECT_EQ(t.console.str(), "File access denied: " + folder + "\n");
 }
 
 TEST(Includes, The257thNestedFileIsReported) {

@@ -70,7 +70,10 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
 Symbol* SymbolTable::DeclareSymbol(std::string_view name, std::uint8_t kind) {
   Symbol* symbol = Declare(name, kind);
   if (!symbol) {
-    SymbolError("Symbol error " + IntText(DeclareError));
+    std::string message = "Symbol error " + IntText(DeclareError);
+    // The name tells the user which declaration, file or include to look at.
+    if (DeclareError == DeclareDuplicate) message += ": " + std::string(name) + " is declared twice";
+    SymbolError(message);
     EndRun(1);
   }
   if (kind != KindAlias || !MembersShareTopic) symbol->Topic = topics_.AllocateTopic();

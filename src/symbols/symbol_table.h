@@ -66,7 +66,8 @@ class SymbolTable {
   Symbol* Declare(std::string_view name, std::uint8_t kind);
   /// Declare for the parsers, plus a topic number from the run's counter
   /// (none for an alias while MembersShareTopic). A failure calls SymbolError
-  /// with "Symbol error 1" or "Symbol error 2" and ends the run.
+  /// with "Symbol error 1", or "Symbol error 2: " and the name followed by
+  /// " is declared twice", and ends the run.
   /// The parser skips the call while declarations are hidden, and makes the
   /// result its CurrentSymbol.
   Symbol* DeclareSymbol(std::string_view name, std::uint8_t kind);

@@ -100,7 +100,7 @@ TEST_F(SymbolTableTest, SecondDeclarationInOneScopeIsSymbolError2) {
     } catch (const RunEnd& end) {
       EXPECT_EQ(end.ExitCode(), 1);
     }
-    EXPECT_EQ(reported, "Symbol error 2") << again;
+    EXPECT_EQ(reported, "Symbol error 2: " + std::string(again) + " is declared twice") << again;
     EXPECT_EQ(table.DeclareError, DeclareDuplicate);
   }
 }
