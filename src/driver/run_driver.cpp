@@ -110,6 +110,16 @@ int RunDriver::Main(const std::vector<std::string>& args) {
   });
 }
 
+std::unique_ptr<Utf8Converter> RunDriver::OpenSourceConverter() {
+  auto converter = std::make_unique<Utf8Converter>(Settings.SourceCodePage);
+  if (!converter->IsOpen()) {
+    console_.flush();
+    FatalError("Cannot convert code page " + std::string(CodePageName(Settings.SourceCodePage)) +
+               " to UTF-8: " + converter->OpenError());
+  }
+  return converter;
+}
+
 std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
   WriterServices services{names_, random_, storage_, progress_};
   std::unique_ptr<HelpWriter> writer;
@@ -117,17 +127,8 @@ std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
     case FormatTxt: writer = TxtHelpWriter::Create(services); break;
     case FormatTph: writer = TphHelpWriter::Create(services, "UNITDOCS help file", CompressionTable{}, 1); break;
     case FormatHdf: writer = HdfHelpWriter::Create(services); break;
-    case FormatTex: writer = TexHelpWriter::Create(services); break;
-    case FormatHtml: {
-      auto converter = std::make_unique<Utf8Converter>(Settings.SourceCodePage);
-      if (!converter->IsOpen()) {
-        console_.flush();
-        FatalError("Cannot convert code page " + std::string(CodePageName(Settings.SourceCodePage)) +
-                   " to UTF-8: " + converter->OpenError());
-      }
-      writer = HtmlHelpWriter::Create(services, std::move(converter));
-      break;
-    }
+    case FormatTex: writer = TexHelpWriter::Create(services, OpenSourceConverter()); break;
+    case FormatHtml: writer = HtmlHelpWriter::Create(services, OpenSourceConverter()); break;
     default:
       console_.flush();
       FatalError("The ." + Settings.OutputExtension +

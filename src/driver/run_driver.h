@@ -54,6 +54,9 @@ class RunDriver {
  private:
   /// The help writer for the chosen format; ends the run when it cannot be made.
   std::unique_ptr<HelpWriter> CreateHelpWriter();
+  /// The conversion of source text from the /C code page to UTF-8, for the
+  /// TeX and HTML writers; ends the run when the C library has none.
+  std::unique_ptr<Utf8Converter> OpenSourceConverter();
   /// Writes the help file beside its target under a temporary name and renames
   /// it over the target only when it is complete.
   void WriteHelpFile();

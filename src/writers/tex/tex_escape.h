@@ -2,6 +2,8 @@
 // Text for LaTeX: the characters that TeX treats specially are written as
 // commands or in math mode, and long texts are cut into pieces of about 80
 // characters that end in "%", so that TeX joins the lines without a space.
+// The input is UTF-8 (the writer converts source text first); a piece never
+// ends inside a character.
 
 #include <string>
 #include <string_view>
@@ -9,12 +11,23 @@
 namespace unitdocs {
 
 /// The length a piece reaches before it is cut (the last character may take
-/// it further, since an escape is never split).
+/// it further, since an escape or a character is never split).
 constexpr std::size_t TexPieceLength = 80;
 
+/// Where escaped text goes.
+enum class TexText {
+  Wrapped,    // running text: blanks stay blanks
+  Unwrapped,  // an unwrapped block: blanks are "{\fs}", one column each
+  Name,       // a name that also reaches the index: running text, and
+              // makeindex's own characters ! @ | as commands
+};
+
 /// Appends the next piece of input, escaped, to out and removes what it used
-/// from input; when input remains the piece ends in "%". Blanks become
-/// "{\fs}" when blanksAsSpaces is true (unwrapped text), else stay blanks.
-void EscapeTexPiece(std::string_view& input, bool blanksAsSpaces, std::string& out);
+/// from input; when input remains the piece ends in "%". Control bytes (0 to
+/// 31 but the tab, and 127) become "\ctlsymb{N}" with N in decimal, so that
+/// no byte of the source acts as TeX input of its own; a tab is a blank. In
+/// running text a blank that would open the next piece ends this one, since
+/// TeX drops blanks at the start of a line.
+void EscapeTexPiece(std::string_view& input, TexText where, std::string& out);
 
 }  // namespace unitdocs

@@ -9,7 +9,6 @@
 #include "symbols/scope.h"
 #include "symbols/symbol.h"
 #include "util/strings.h"
-#include "writers/tex/tex_escape.h"
 
 namespace unitdocs {
 
@@ -74,11 +73,12 @@ const char* KindName(char kind) {
 
 void TexTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
+  std::string_view text = converter_.Convert(s);
   for (;;) {
     piece_.clear();
-    EscapeTexPiece(s, NoWrap, piece_);
+    EscapeTexPiece(text, NoWrap ? TexText::Unwrapped : TexText::Wrapped, piece_);
     TopicWriter::WriteText(piece_);
-    if (s.empty()) break;
+    if (text.empty()) break;
     TopicWriter::WriteLine("");
   }
 }
@@ -113,31 +113,83 @@ void TexTopicWriter::SetEmphasis(bool on) {
   }
 }
 
-void TexTopicWriter::WriteHeading(std::string_view s) {
-  TopicWriter::WriteText("\\begin{helptopic}{}{}{}{");
-  WriteText(s);
-  TopicWriter::WriteText("}");
-  WriteLine("");
-}
+void TexTopicWriter::WriteHeading(std::string_view s) { OpenBlock(BlockList, s); }
 
-void TexTopicWriter::EndList() {
-  TopicWriter::WriteText("\\end{helptopic}");
-  WriteLine("");
-}
+void TexTopicWriter::EndList() { CloseBlock(BlockList); }
 
 void TexTopicWriter::ToggleWrap() {
   NoWrap = !NoWrap;
-  if (!AtLineStart || NoWrap) WriteLine("");
+  if (!AtLineStart) TopicWriter::WriteLine("");
+  if (NoWrap) {
+    OpenBlock(BlockUnwrapped, {});
+  } else {
+    CloseBlock(BlockUnwrapped);
+  }
 }
 
 void TexTopicWriter::ToggleMarked() {
   Marked = !Marked;
-  TopicWriter::WriteText(Marked ? "\\begin{markedblock}" : "\\end{markedblock}");
-  WriteLine("");
+  if (Marked) {
+    OpenBlock(BlockMarked, {});
+  } else {
+    CloseBlock(BlockMarked);
+  }
 }
 
-std::unique_ptr<TexHelpWriter> TexHelpWriter::Create(const WriterServices& services) {
-  std::unique_ptr<TexHelpWriter> writer(new (std::nothrow) TexHelpWriter(services));
+void TexTopicWriter::CloseBlocks() {
+  EndEmphasis();
+  if (NoWrap) ToggleWrap();
+  if (Marked) ToggleMarked();
+  while (!blocks_.empty()) CloseBlock(blocks_.back());
+}
+
+void TexTopicWriter::WriteBlockMarkup(Block block, bool begin, std::string_view heading) {
+  // Emphasis is a brace group, which an environment must not cross.
+  for (std::uint8_t i = 0; i < EmphasisDepth; ++i) TopicWriter::WriteText("}");
+  switch (block) {
+    case BlockList:
+      if (begin) {
+        TopicWriter::WriteText("\\begin{helptopic}{}{}{}{");
+        WriteText(heading);
+        TopicWriter::WriteText("}");
+      } else {
+        TopicWriter::WriteText("\\end{helptopic}");
+      }
+      break;
+    case BlockMarked:
+      TopicWriter::WriteText(begin ? "\\begin{markedblock}" : "\\end{markedblock}");
+      break;
+    case BlockUnwrapped:
+      TopicWriter::WriteText(begin ? "\\begin{unwrapped}" : "\\end{unwrapped}");
+      break;
+  }
+  EndMarkupLine();
+  for (std::uint8_t i = 0; i < EmphasisDepth; ++i) TopicWriter::WriteText("{\\em ");
+}
+
+void TexTopicWriter::OpenBlock(Block block, std::string_view heading) {
+  WriteBlockMarkup(block, true, heading);
+  blocks_.push_back(block);
+}
+
+bool TexTopicWriter::CloseBlock(Block block) {
+  std::size_t at = blocks_.size();
+  while (at > 0 && blocks_[at - 1] != block) --at;
+  if (at == 0) return false;
+  --at;
+  for (std::size_t i = blocks_.size(); i > at; --i) WriteBlockMarkup(blocks_[i - 1], false, {});
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::size_t i = at; i < blocks_.size(); ++i) WriteBlockMarkup(blocks_[i], true, {});
+  return true;
+}
+
+void TexTopicWriter::EndMarkupLine() { TopicWriter::WriteLine(""); }
+
+std::unique_ptr<TexHelpWriter> TexHelpWriter::Create(const WriterServices& services,
+                                                     std::unique_ptr<Utf8Converter> converter) {
+  if (!converter) converter.reset(new (std::nothrow) Utf8Converter(CodePage437));
+  if (!converter || !converter->IsOpen()) return nullptr;
+  std::unique_ptr<TexHelpWriter> writer(new (std::nothrow) TexHelpWriter(services, std::move(converter)));
   if (!writer || !writer->Constructed()) return nullptr;
   return writer;
 }
@@ -145,7 +197,13 @@ std::unique_ptr<TexHelpWriter> TexHelpWriter::Create(const WriterServices& servi
 std::unique_ptr<TopicWriter> TexHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
   std::unique_ptr<Stream> buffer = NewTopicBuffer();
   if (!buffer) return nullptr;
-  return std::unique_ptr<TopicWriter>(new (std::nothrow) TexTopicWriter(topic, symbol, std::move(buffer)));
+  return std::unique_ptr<TopicWriter>(new (std::nothrow)
+                                          TexTopicWriter(topic, symbol, std::move(buffer), *converter_));
+}
+
+void TexHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
+  if (auto* tex = dynamic_cast<TexTopicWriter*>(writer.get())) tex->CloseBlocks();
+  TextHelpWriter::CloseTopic(std::move(writer));
 }
 
 std::string TexHelpWriter::SortKey(const TopicRecord& record) {
@@ -216,10 +274,11 @@ void TexHelpWriter::SortTopics(std::vector<std::string>& keys) {
 }
 
 void TexHelpWriter::WriteEscaped(TextFile& file, std::string_view name) {
+  name = converter_->Convert(name);
   for (bool first = true; first || !name.empty(); first = false) {
     if (!first) file.WriteLine();
     piece_.clear();
-    EscapeTexPiece(name, false, piece_);
+    EscapeTexPiece(name, TexText::Name, piece_);
     file.Write(piece_);
   }
 }

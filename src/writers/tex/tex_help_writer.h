@@ -10,17 +10,28 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/code_page.h"
+#include "writers/tex/tex_escape.h"
 #include "writers/txt/text_help_writer.h"
 
 namespace unitdocs {
 
 class TextFile;
 
+/// Topic text as LaTeX. Lists, marked blocks and unwrapped blocks are
+/// environments; when one of them ends while one opened after it is still
+/// open, the later ones are ended first and opened again after it, so that
+/// the environments always nest.
 class TexTopicWriter : public TextTopicWriter {
  public:
-  using TextTopicWriter::TextTopicWriter;
+  /// A writer that converts source text to UTF-8 through converter
+  /// (borrowed: the help writer's).
+  TexTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, std::unique_ptr<Stream> text,
+                 Utf8Converter& converter)
+      : TextTopicWriter(topic, symbol, std::move(text)), converter_(converter) {}
 
-  /// Escaped, in pieces of about 80 characters joined by "%" line ends.
+  /// Converted and escaped, in pieces of about 80 characters joined by "%"
+  /// line ends.
   void WriteText(std::string_view s) override;
   /// The escaped text and a line end; in an unwrapped block the line ends
   /// with "\newline" (after "\fs" on an empty line).
@@ -31,27 +42,47 @@ class TexTopicWriter : public TextTopicWriter {
   void SetEmphasis(bool on) override;
   /// Opens a helptopic environment titled s for the list that follows.
   void WriteHeading(std::string_view s) override;
-  /// Closes the helptopic environment of the list.
+  /// Closes the helptopic environment of the list; nothing when no list is open.
   void EndList() override;
-  /// Flips NoWrap; ends an open line, and starts an unwrapped block with an
-  /// empty line.
+  /// Flips NoWrap; ends an open line, then begins or ends the unwrapped
+  /// environment.
   void ToggleWrap() override;
   /// The markedblock environment.
   void ToggleMarked() override;
 
+  /// Ends every open emphasis and environment, the innermost first.
+  void CloseBlocks();
+
  private:
-  std::string piece_;  // kept to save allocations
+  enum Block : std::uint8_t { BlockList, BlockMarked, BlockUnwrapped };
+
+  /// Writes markup that begins or ends an environment, outside any emphasis.
+  void WriteBlockMarkup(Block block, bool begin, std::string_view heading);
+  void OpenBlock(Block block, std::string_view heading);
+  /// Ends the innermost open block of that kind; false when none is open.
+  bool CloseBlock(Block block);
+  /// Ends the line with a plain line end: "\newline" never follows markup.
+  void EndMarkupLine();
+
+  Utf8Converter& converter_;
+  std::vector<Block> blocks_;  // open environments, the innermost last
+  std::string piece_;          // kept to save allocations
 };
 
 class TexHelpWriter : public TextHelpWriter {
  public:
   /// A writer with its index, store and topic list, or null when one of them
   /// cannot be created.
-  static std::unique_ptr<TexHelpWriter> Create(const WriterServices& services);
+  /// Source text is converted to UTF-8 by converter (from code page 437
+  /// when it is null).
+  static std::unique_ptr<TexHelpWriter> Create(const WriterServices& services,
+                                               std::unique_ptr<Utf8Converter> converter = nullptr);
 
   /// A TexTopicWriter for topic, keeping symbol for the grouping; null when
   /// no buffer can be had.
   std::unique_ptr<TopicWriter> NewTopic(std::int32_t topic, Symbol* symbol) override;
+  /// Ends the topic's open environments, then stores it.
+  void CloseTopic(std::unique_ptr<TopicWriter> writer) override;
   /// The document: the contents first, then the topics in groups by their
   /// sort keys. Leaves the index in topic order.
   WriteStatus WriteFile(std::unique_ptr<Stream> out) override;
@@ -63,7 +94,8 @@ class TexHelpWriter : public TextHelpWriter {
   std::string_view UnitOf(const TopicRecord& record) const;
 
  private:
-  explicit TexHelpWriter(const WriterServices& services) : TextHelpWriter(services) {}
+  TexHelpWriter(const WriterServices& services, std::unique_ptr<Utf8Converter> converter)
+      : TextHelpWriter(services), converter_(std::move(converter)) {}
 
   /// Sorts Topics: the contents first, then by sort key without regard to
   /// case, equal keys in closing order. keys receives each record's key.
@@ -76,6 +108,7 @@ class TexHelpWriter : public TextHelpWriter {
   const std::string& AmbiguityQualifier(std::string_view item, std::int32_t topic,
                                         const std::vector<std::int32_t>& nameUses) const;
 
+  std::unique_ptr<Utf8Converter> converter_;  // source text to UTF-8, for every topic and name
   std::string piece_;  // kept to save allocations
 };
 

@@ -93,7 +93,7 @@ TEST_F(TexWriterTest, Markup) {
          w.ToggleWrap();
          w.WriteLine("");
        },
-       "\\fs\\newline\r\n\\fs\\newline\r\n"},
+       "\\begin{unwrapped}\r\n\\fs\\newline\r\n"},
       {"unwrapped lines keep their blanks and end with newline",
        [](TopicWriter& w) {
          w.WriteText("code:");
@@ -102,14 +102,14 @@ TEST_F(TexWriterTest, Markup) {
          w.ToggleWrap();
          w.WriteText("after");
        },
-       "code:\\newline\r\n{\\fs}{\\fs}x{\\fs}:={\\fs}1;\\newline\r\nafter"},
+       "code:\r\n\\begin{unwrapped}\r\n{\\fs}{\\fs}x{\\fs}:={\\fs}1;\\newline\r\n\\end{unwrapped}\r\nafter"},
       {"leaving an unwrapped block in mid-line ends the line",
        [](TopicWriter& w) {
          w.ToggleWrap();
          w.WriteText("a b");
          w.ToggleWrap();
        },
-       "\\fs\\newline\r\na{\\fs}b\r\n"},
+       "\\begin{unwrapped}\r\na{\\fs}b\r\n\\end{unwrapped}\r\n"},
       {"paragraph break", [](TopicWriter& w) {
          w.WriteText("one");
          w.BreakParagraph();
@@ -153,7 +153,89 @@ TEST_F(TexWriterTest, ClosingClosesEmphasisWrapAndMarking) {
   writer->CloseTopic(std::move(w));
   std::unique_ptr<TopicWriter> reader = writer->ReopenTopic(3);
   ASSERT_TRUE(reader);
-  EXPECT_EQ(BytesOf(*reader), "{\\em a\\begin{markedblock}\r\n\\fs\\newline\r\nb}\r\n\\end{markedblock}\r\n");
+  // Emphasis is a brace group: it is closed around the environments' markup.
+  EXPECT_EQ(BytesOf(*reader),
+            "{\\em a}\\begin{markedblock}\r\n{\\em \r\n}\\begin{unwrapped}\r\n{\\em b}\r\n"
+            "\\end{unwrapped}\r\n\\end{markedblock}\r\n");
+}
+
+TEST_F(TexWriterTest, EnvironmentsAlwaysNest) {
+  struct Case {
+    const char* name;
+    void (*write)(TopicWriter&);
+    std::string bytes;
+  } cases[] = {
+      {"a list that ends inside an unwrapped block",
+       [](TopicWriter& w) {
+         w.WriteHeading("Fields:");
+         w.ToggleWrap();
+         w.WriteLine("x");
+         w.EndList();
+         w.WriteLine("y");
+         w.ToggleWrap();
+       },
+       "\\begin{helptopic}{}{}{}{Fields:}\r\n\\begin{unwrapped}\r\nx\\newline\r\n"
+       "\\end{unwrapped}\r\n\\end{helptopic}\r\n\\begin{unwrapped}\r\ny\\newline\r\n\\end{unwrapped}\r\n"},
+      {"a marked block in an unwrapped block that ends after it: no newline after markup",
+       [](TopicWriter& w) {
+         w.ToggleWrap();
+         w.ToggleMarked();
+         w.WriteLine("m");
+         w.ToggleWrap();
+         w.ToggleMarked();
+       },
+       "\\begin{unwrapped}\r\n\\begin{markedblock}\r\nm\\newline\r\n\\end{markedblock}\r\n"
+       "\\end{unwrapped}\r\n\\begin{markedblock}\r\n\\end{markedblock}\r\n"},
+      {"a see-also list in an unwrapped block",
+       [](TopicWriter& w) {
+         w.ToggleWrap();
+         w.WriteHeading(" See also:");
+         w.WriteLinkLine("A", 1, 4);
+         w.EndList();
+       },
+       "\\begin{unwrapped}\r\n\\begin{helptopic}{}{}{}{{\\fs}See{\\fs}also:}\r\n"
+       "\\keyword{A}{}{ref4}{\\fs}\\newline\r\n\\end{helptopic}\r\n"},
+      {"the end of a list that was never opened",
+       [](TopicWriter& w) {
+         w.WriteText("a");
+         w.EndList();
+       },
+       "a"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+    ASSERT_TRUE(w);
+    c.write(*w);
+    EXPECT_EQ(BytesOf(*w), c.bytes) << c.name;
+  }
+  // Closing the topic ends what is still open, a list too.
+  std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+  w->WriteHeading("Fields:");
+  w->ToggleWrap();
+  w->WriteText("x");
+  writer->CloseTopic(std::move(w));
+  EXPECT_EQ(BytesOf(*writer->ReopenTopic(3)),
+            "\\begin{helptopic}{}{}{}{Fields:}\r\n\\begin{unwrapped}\r\nx\r\n\\end{unwrapped}\r\n\\end{helptopic}\r\n");
+}
+
+TEST_F(TexWriterTest, SourceTextIsConvertedFromItsCodePage) {
+  struct Case {
+    CodePageCode page;
+    const char* source;
+    const char* bytes;
+  } cases[] = {
+      {CodePage437, "\xDA\xC4 \x84", "\xE2\x94\x8C\xE2\x94\x80 \xC3\xA4"},
+      {CodePage866, "\x8F\xE0", "\xD0\x9F\xD1\x80"},
+      {CodePageUtf8, "\xE2\x94\x8C\xFF", "\xE2\x94\x8C\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TexHelpWriter> w =
+        TexHelpWriter::Create(WriterServices{names, random, storage, progress}, std::make_unique<Utf8Converter>(c.page));
+    ASSERT_TRUE(w);
+    std::unique_ptr<TopicWriter> topic = w->NewTopic(3, nullptr);
+    topic->WriteText(c.source);
+    EXPECT_EQ(BytesOf(*topic), c.bytes) << CodePageName(c.page);
+  }
 }
 
 TEST_F(TexWriterTest, SortKeysAndUnits) {
@@ -292,8 +374,9 @@ TEST_F(TexWriterTest, WritesTheTexFile) {
       "\\begin{helpgrouping}{Max\\protect\\_Size}{Shapes}\r\n"
       "\r\n"
       "\\begin{helptopic}{Max\\protect\\_Size}{}{ref8}{}\r\n"
-      "\\fs\\newline\r\n"
+      "\\begin{unwrapped}\r\n"
       "var{\\fs}Max\\protect\\_Size:{\\fs}Word;\r\n"
+      "\\end{unwrapped}\r\n"
       "\\end{helptopic}\r\n"
       "\\end{helpgrouping}\r\n"
       "\r\n"
@@ -303,9 +386,10 @@ TEST_F(TexWriterTest, WritesTheTexFile) {
       "{\\em unit Shapes}\r\n"
       "\r\n"
       "Draws $''$simple$''$ shapes, 100\\protect\\% sure.\r\n"
-      "\\fs\\newline\r\n"
+      "\\begin{unwrapped}\r\n"
       "{\\fs}{\\fs}x{\\fs}:={\\fs}1;\\newline\r\n"
       "\\fs\\newline\r\n"
+      "\\end{unwrapped}\r\n"
       "\\begin{markedblock}\r\n"
       "Note\\end{markedblock}\r\n"
       "\\end{helptopic}\r\n"
