@@ -108,12 +108,9 @@ inline ByteTortureSet MakeByteTortureSet() {
     src += text;
     src += "\r\n";
   };
-  // A deque keeps the references that place() hands out valid while more
-  // places are added.
-  std::deque<ByteTorturePlace> places;
-  auto place = [&places](std::string what, std::string absent) -> ByteTorturePlace& {
-    places.push_back({std::move(what), std::move(absent), {}});
-    return places.back();
+  auto place = [&set](std::string what, std::string absent) -> ByteTorturePlace& {
+    set.Places.push_back({std::move(what), std::move(absent), {}});
+    return set.Places.back();
   };
   const std::string all = Bytes(0, 255);
   // Rows of 32 byte values; a help line starts with a letter, since leading
@@ -231,7 +228,6 @@ inline ByteTortureSet MakeByteTortureSet() {
 
   line("implementation");
   line("end.");
-  set.Places.assign(places.begin(), places.end());
   return set;
 }
 
