@@ -1,5 +1,7 @@
 #include "symbols/scope.h"
 
+#include <algorithm>
+
 namespace unitdocs {
 
 namespace {
@@ -80,9 +82,12 @@ void Scope::StoreById(Symbol* symbol) {
 void Scope::Insert(Symbol* symbol) {
   // Equal names without regard to case have one pool index.
   if (FindId(symbol->NameId)) return;
-  std::int32_t i;
-  FindKey(ItemKey(symbol), i);
-  InsertAt(i, symbol);
+  const std::int32_t count = Count();
+  const bool inOrder =
+      sortedCount_ == count &&
+      (count == 0 || CompareKeys(ItemKey(SortedLongCollection::begin()[count - 1]), ItemKey(symbol)) < 0);
+  InsertAt(count, symbol);
+  if (inOrder) sortedCount_ = count + 1;
   StoreById(symbol);
   symbol->NextInScope = nullptr;
   if (LastSymbol)
@@ -90,6 +95,15 @@ void Scope::Insert(Symbol* symbol) {
   else
     FirstSymbol = symbol;
   LastSymbol = symbol;
+}
+
+void Scope::SortInserted() {
+  // Names in one scope differ, so the order is the same whatever the sort.
+  auto before = [this](Symbol* a, Symbol* b) { return CompareKeys(ItemKey(a), ItemKey(b)) < 0; };
+  Symbol** items = SortedLongCollection::begin();
+  std::sort(items + sortedCount_, items + Count(), before);
+  std::inplace_merge(items, items + sortedCount_, items + Count(), before);
+  sortedCount_ = Count();
 }
 
 Symbol* ScopeLookup(const Scope& scope, std::string_view name) {

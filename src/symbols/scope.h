@@ -5,9 +5,16 @@
 // names' pool indices, since the parser looks up every identifier it links:
 // an open-addressing table of {index, symbol} probed linearly and kept at
 // most half full, so that a lookup reads one or two adjacent slots.
+//
+// Only the few readers of the sorted order need it, and only after the
+// declarations: a symbol is appended to the slots when declared and put in
+// its place when the sorted order is next read (the new ones sorted, then
+// merged with the rest), so that N names declared in any order cost
+// N log N comparisons rather than a block move each.
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "collections/name_pool.h"
@@ -42,6 +49,34 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   /// The pool the names of this scope live in.
   const NamePool& Names() const { return names_; }
 
+  /// The sorted order, read by index (REQUIRES 0 <= index < Count, else
+  /// run-time error 213), by range or by key.
+  Symbol* ItemAt(std::int32_t index) const {
+    PlaceInserted();
+    return SortedLongCollection::ItemAt(index);
+  }
+  Symbol* const* begin() const {
+    PlaceInserted();
+    return SortedLongCollection::begin();
+  }
+  Symbol* const* end() const {
+    PlaceInserted();
+    return SortedLongCollection::end();
+  }
+  template <class Action>
+  void ForEachItem(Action&& action) const {
+    PlaceInserted();
+    SortedLongCollection::ForEachItem(std::forward<Action>(action));
+  }
+  bool FindKey(std::string_view key, std::int32_t& index) const {
+    PlaceInserted();
+    return SortedLongCollection::FindKey(key, index);
+  }
+  std::int32_t IndexOf(Symbol* item) const override {
+    PlaceInserted();
+    return SortedLongCollection::IndexOf(item);
+  }
+
   /// Upper-cased names in byte order: the case-insensitive order of names.
   int CompareKeys(std::string_view key1, std::string_view key2) const override {
     return CompareNameKeys(key1, key2);
@@ -60,6 +95,17 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   using SortedLongCollection::DisposeAll;
   using SortedLongCollection::InsertAt;
   using SortedLongCollection::PutAt;
+  using SortedLongCollection::Sort;
+
+  friend class SymbolTable;  // marks the scopes whose lookups it remembers
+
+  /// Puts the symbols appended since the sorted order was last read in their
+  /// places. The sorted order is what the scope holds; the slots are only its
+  /// record, hence const.
+  void PlaceInserted() const {
+    if (sortedCount_ < Count()) const_cast<Scope*>(this)->SortInserted();
+  }
+  void SortInserted();
 
   struct IdSlot {
     NameId Id;  // NoName: the slot is free
@@ -78,6 +124,9 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   std::vector<IdSlot> byId_;  // the same symbols by name; 2^slotBits_ slots, or none
   int slotBits_ = 0;
   std::int32_t idCount_ = 0;
+  std::int32_t sortedCount_ = 0;       // the slots before it are in sorted order
+  std::uint32_t settledGeneration_ = 0;  // see SymbolTable::SettleStack
+  std::int32_t settledPosition_ = 0;     // its place on the stack when settled
 };
 
 /// The symbol of that name in scope; failing that, when the scope belongs to

@@ -1,5 +1,6 @@
 #include "symbols/symbol_table.h"
 
+#include <algorithm>
 #include <new>
 
 #include "util/errors.h"
@@ -17,6 +18,16 @@ SymbolTable::SymbolTable(NamePool& names, TopicCounter& topics)
 SymbolTable::~SymbolTable() = default;
 
 namespace {
+
+bool HasKind(const Symbol& symbol, std::uint32_t kinds) {
+  return symbol.Kind < 32 && ((kinds >> symbol.Kind) & 1) != 0;
+}
+
+// A scope whose lookups never pass on to another: the stack can be settled there.
+bool CanSettle(const Scope* scope) {
+  const Symbol* owner = scope->OwnerSymbol;
+  return !owner || owner->Kind == KindUnit || owner->Kind == KindNamespace;
+}
 
 // Every symbol of kind KindAlias is an AliasSymbol: lookups rely on it.
 Symbol* MakeSymbol(NameId id, std::uint8_t kind, Scope* owner) {
@@ -43,10 +54,12 @@ void SymbolTable::PushScope(Symbol* symbol) {
 
 void SymbolTable::PopScope() {
   if (!stack_.empty()) stack_.pop_back();
+  if (stack_.size() < settledDepth_) Unsettle();
 }
 
 void SymbolTable::PopScopesTo(std::size_t depth) {
   if (depth < stack_.size()) stack_.resize(depth);
+  if (stack_.size() < settledDepth_) Unsettle();
 }
 
 Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
@@ -63,7 +76,14 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
     return nullptr;
   }
   DeclareError = DeclareNoError;
+  if (settledDepth_ > 0 && scope->settledGeneration_ == generation_) Unsettle();
   scope->Insert(symbol);
+  if (CanSettle(scope)) {
+    const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
+    if (slot >= lastOfName_.size()) lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), -1);
+    ofName_.push_back(OfName{symbol, lastOfName_[slot]});
+    lastOfName_[slot] = static_cast<std::int32_t>(ofName_.size() - 1);
+  }
   return symbol;
 }
 
@@ -82,21 +102,81 @@ Symbol* SymbolTable::DeclareSymbol(std::string_view name, std::uint8_t kind) {
 
 Symbol* SymbolTable::FindInStack(std::string_view name) const { return FindInStackId(names_.Lookup(name)); }
 
-Symbol* SymbolTable::FindInStackId(NameId id) const {
-  if (id == NoName) return nullptr;  // no symbol has a name never interned
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
-    if (Symbol* found = ScopeLookupId(**it, id)) return found;
-  return nullptr;
+void SymbolTable::SettleStack() const {
+  const std::size_t size = stack_.size();
+  if (size < kSettleFrom) {
+    Unsettle();
+    return;
+  }
+  if (settledDepth_ > 0 && size - settledDepth_ <= std::max(kSettleFrom, settledDepth_ / 2)) return;
+  // A settled part that still holds is only extended.
+  std::size_t depth = settledDepth_;
+  while (depth + 1 < size && CanSettle(stack_[depth])) ++depth;
+  if (depth == settledDepth_) return;  // nothing more can be settled
+  if (depth < kSettleFrom) {
+    Unsettle();
+    return;
+  }
+  settledDepth_ = depth;
+  ++generation_;
+  // A scope on the stack twice counts where it lies highest.
+  for (std::size_t i = 0; i < depth; ++i) {
+    stack_[i]->settledGeneration_ = generation_;
+    stack_[i]->settledPosition_ = static_cast<std::int32_t>(i);
+  }
 }
 
-Symbol* SymbolTable::FindInStackOfKind(std::string_view name, std::uint32_t kinds) const {
-  NameId id = names_.Lookup(name);
-  if (id == NoName) return nullptr;
-  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
-    Symbol* found = ScopeLookupId(**it, id);
-    if (found && found->Kind < 32 && ((kinds >> found->Kind) & 1) != 0) return found;
+Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
+  const bool anyKind = kinds == kAnyKind;
+  const std::size_t slot = static_cast<std::size_t>(id);
+  SettledFind* find = nullptr;
+  if (anyKind) {
+    if (slot >= settledFinds_.size()) settledFinds_.resize(std::max<std::size_t>(slot + 1, names_.Count()));
+    find = &settledFinds_[slot];
+    if (find->Generation == generation_) return find->Found;
   }
-  return nullptr;
+  // The symbols of that name, unless there are more of them than scopes to
+  // search, when searching the scopes costs less.
+  Symbol* found = nullptr;
+  std::size_t budget = settledDepth_;
+  std::int32_t entry = slot < lastOfName_.size() ? lastOfName_[slot] : -1;
+  std::int32_t highest = -1;
+  for (; entry >= 0 && budget > 0; entry = ofName_[static_cast<std::size_t>(entry)].Previous, --budget) {
+    Symbol* declared = ofName_[static_cast<std::size_t>(entry)].Declared;
+    const Scope* owner = declared->Owner;
+    if (owner->settledGeneration_ == generation_ && owner->settledPosition_ > highest && HasKind(*declared, kinds)) {
+      highest = owner->settledPosition_;
+      found = declared;
+    }
+  }
+  if (entry >= 0) {
+    found = nullptr;
+    for (std::size_t i = settledDepth_; i > 0 && !found; --i) {
+      Symbol* s = stack_[i - 1]->FindId(id);
+      if (s && HasKind(*s, kinds)) found = s;
+    }
+  }
+  if (find) {
+    find->Generation = generation_;
+    find->Found = found;
+  }
+  return found;
+}
+
+Symbol* SymbolTable::FindInStackOfKinds(NameId id, std::uint32_t kinds) const {
+  if (id == NoName) return nullptr;  // no symbol has a name never interned
+  SettleStack();
+  for (std::size_t i = stack_.size(); i > settledDepth_; --i) {
+    Symbol* found = ScopeLookupId(*stack_[i - 1], id);
+    if (found && HasKind(*found, kinds)) return found;
+  }
+  return settledDepth_ > 0 ? FindSettled(id, kinds) : nullptr;
+}
+
+Symbol* SymbolTable::FindInStackId(NameId id) const { return FindInStackOfKinds(id, kAnyKind); }
+
+Symbol* SymbolTable::FindInStackOfKind(std::string_view name, std::uint32_t kinds) const {
+  return FindInStackOfKinds(names_.Lookup(name), kinds);
 }
 
 Symbol* SymbolTable::FindSymbol(std::string_view name) const {

@@ -95,11 +95,46 @@ class SymbolTable {
   std::function<void(std::string_view message)> SymbolError;
 
  private:
+  // A unit that uses a thousand others has a thousand scopes on the stack,
+  // and every name not declared near the top would visit each of them. So
+  // the longest run of scopes from the bottom of the stack, short of the
+  // top, whose lookups never pass on to an ancestor (those of units, the unit
+  // list and RootScope) is "settled": each of its scopes is marked with its
+  // position, and a name is sought there through the list of symbols of that
+  // name declared in such scopes anywhere, taking the one whose scope lies
+  // highest. The settling holds until a pop reaches into it or a declaration
+  // goes into one of its scopes, and what each name found is kept meanwhile.
+  struct SettledFind {
+    std::uint32_t Generation = 0;  // the settling it was found in; stale otherwise
+    Symbol* Found = nullptr;
+  };
+  struct OfName {
+    Symbol* Declared;
+    std::int32_t Previous;  // the entry of the same name declared before, or -1
+  };
+  static constexpr std::size_t kSettleFrom = 8;  // shallower stacks are simply walked
+
+  /// Settles the stack anew when nothing is settled or the unsettled part has
+  /// grown past the settled one.
+  void SettleStack() const;
+  /// Forgets what is settled.
+  void Unsettle() const { settledDepth_ = 0; }
+  static constexpr std::uint32_t kAnyKind = ~0u;
+  /// FindInStackOfKind for a name index; kAnyKind for FindInStackId.
+  Symbol* FindInStackOfKinds(NameId id, std::uint32_t kinds) const;
+  /// The symbol of that name and one of kinds in the settled scopes.
+  Symbol* FindSettled(NameId id, std::uint32_t kinds) const;
+
   NamePool& names_;
   TopicCounter& topics_;
   std::unique_ptr<Symbol> nullSymbol_;
   std::unique_ptr<Scope> rootScope_;
   std::vector<Scope*> stack_;  // bottom first
+  mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
+  mutable std::uint32_t generation_ = 0;  // counts the settlings
+  mutable std::vector<SettledFind> settledFinds_;  // by name index
+  std::vector<OfName> ofName_;            // every symbol of a scope that can be settled
+  std::vector<std::int32_t> lastOfName_;  // by name index: its last entry in ofName_, or -1
 };
 
 }  // namespace unitdocs

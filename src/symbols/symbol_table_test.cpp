@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "util/run_end.h"
+#include "util/strings.h"
 
 namespace unitdocs {
 namespace {
@@ -243,6 +245,96 @@ TEST_F(SymbolTableTest, ManySymbolsStayFindable) {
   // A pooled name that no symbol of the scope has.
   table.Names().Intern("Name" + std::to_string(n));
   EXPECT_EQ(table.FindSymbol("Name" + std::to_string(n)), nullptr);
+}
+
+// The sorted order is put together when read; reads between declarations,
+// in any order of names, see every symbol in its place.
+TEST_F(SymbolTableTest, SortedOrderHoldsWhateverTheDeclarationOrder) {
+  const std::vector<std::vector<std::string>> batches = {
+      {"Kilo", "Lima", "Mike"}, {"Echo", "delta", "Charlie"}, {"Zulu", "alpha", "November", "bravo"}, {"Oscar"}};
+  std::vector<std::string> all;
+  for (const auto& batch : batches) {
+    for (const std::string& name : batch) table.DeclareSymbol(name, KindConst);
+    all.insert(all.end(), batch.begin(), batch.end());
+    std::vector<std::string> expected = all;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+      return UpperText(a) < UpperText(b);
+    });
+    const Scope& scope = *table.TopScope();
+    EXPECT_EQ(Sorted(scope), expected);
+    for (std::int32_t i = 0; i < scope.Count(); ++i) {
+      EXPECT_EQ(table.SymbolName(*scope.ItemAt(i)), expected[static_cast<std::size_t>(i)]);
+      EXPECT_EQ(scope.IndexOf(scope.ItemAt(i)), i);
+    }
+    std::int32_t at = -1;
+    EXPECT_TRUE(scope.FindKey(UpperText(batch.front()), at));
+    EXPECT_EQ(table.SymbolName(*scope.ItemAt(at)), batch.front());
+    EXPECT_EQ(Chain(scope), all);
+  }
+}
+
+// Lookups through a stack of many unit scopes remember what the bottom of the
+// stack finds; after every change they must answer as a walk from the top.
+TEST_F(SymbolTableTest, DeepStackLookupsFollowEveryChange) {
+  std::vector<Symbol*> units;
+  for (int u = 0; u < 24; ++u) {
+    table.PushScope(unitList.get());
+    Symbol* unit = table.DeclareSymbol("Base" + std::to_string(u), KindUnit);
+    table.PushScope(unit);
+    table.DeclareSymbol("Own" + std::to_string(u), KindConst);
+    if (u % 3 == 0) table.DeclareSymbol("Shared", KindConst);  // later ones hide earlier ones
+    table.DeclareSymbol("Common", u % 2 == 0 ? KindType : KindConst);  // in more units than are searched
+    table.PopScope();
+    table.PopScope();
+    units.push_back(unit);
+  }
+  std::vector<Scope*> mirror = {unitList->Members.get(), shapes->Members.get()};
+  auto push = [&](Symbol* s) {
+    table.PushScope(s);
+    mirror.push_back(table.TopScope());
+  };
+  auto pop = [&] {
+    table.PopScope();
+    mirror.pop_back();
+  };
+  std::vector<std::string> sought = {"Shared", "Common", "Fresh", "Late", "Base3", "Shapes", "Inner", "Method"};
+  for (int u = 0; u < 24; ++u) sought.push_back("Own" + std::to_string(u));
+  auto check = [&](const char* when) {
+    for (const std::string& name : sought) {
+      Symbol* walked = nullptr;
+      Symbol* walkedType = nullptr;  // the first of kind KindType
+      for (auto it = mirror.rbegin(); it != mirror.rend(); ++it) {
+        Symbol* found = ScopeLookup(**it, name);
+        if (!walked) walked = found;
+        if (!walkedType && found && found->Kind == KindType) walkedType = found;
+      }
+      EXPECT_EQ(table.FindSymbol(name), walked) << name << " " << when;
+      EXPECT_EQ(table.FindInStackOfKind(name, 1u << KindType), walkedType) << name << " " << when;
+    }
+  };
+  for (int u = 0; u < 20; ++u) {
+    push(units[static_cast<std::size_t>(u)]);
+    if (u % 4 == 0) check("while pushing");
+  }
+  push(shapes);
+  check("inside a unit using twenty others");
+  table.DeclareSymbol("Fresh", KindConst);
+  check("after a declaration on top");
+  pop();
+  pop();  // into the remembered part
+  table.DeclareSymbol("Late", KindConst);  // into Base18, which others saw without it
+  check("after a declaration into a lower scope");
+  push(unitList.get());  // the unit list again, on top of itself
+  table.DeclareSymbol("Inner", KindUnit);
+  check("after a declaration into a scope that is also lower down");
+  pop();
+  Symbol* parent = DeclareObject("TParent", KindObject, nullptr, {"Method"});
+  Symbol* child = DeclareObject("TChild", KindObject, parent, {});
+  push(child);  // passes lookups on to its ancestor
+  for (int u = 20; u < 24; ++u) push(units[static_cast<std::size_t>(u)]);
+  check("above an object's scope");
+  for (int k = 0; k < 12; ++k) pop();
+  check("after popping far down");
 }
 
 }  // namespace
