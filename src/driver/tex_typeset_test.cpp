@@ -112,6 +112,10 @@ TEST_P(TexTypeset, GivesAPdfWithoutErrors) {
   fs::remove_all(dir);
   fs::create_directories(dir);
 
+  // Fonts that TeX makes on first use (the Cyrillic metrics) go here, so the
+  // test needs no home directory and leaves nothing in it.
+  setenv("TEXMFVAR", (dir / "texmf-var").c_str(), 1);
+
   std::vector<std::string> args{"/FT", std::string("/C") + c.CodePage};
   if (c.RawTabs) args.push_back("/T0");
   std::string job;
