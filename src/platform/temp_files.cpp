@@ -1,6 +1,7 @@
 #include "platform/temp_files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -75,9 +76,8 @@ TempFile::~TempFile() { Remove(); }
 int TempFile::Reserve(std::int64_t size) {
   if (handle_ < 0) return EBADF;
   if (size <= 0) return 0;
+  if (ReserveBlocks(size)) return 0;
 #ifdef __linux__
-  // Keeping the size reserves the blocks without making them part of the data.
-  if (fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
 #endif
   struct stat st;
@@ -92,6 +92,24 @@ int TempFile::Reserve(std::int64_t size) {
   }
   if (ftruncate(handle_, st.st_size) != 0 && rc == 0) rc = errno;
   return rc;
+}
+
+bool TempFile::ReserveBlocks(std::int64_t size) {
+  if (handle_ < 0 || size <= 0) return handle_ >= 0;
+  // Blocks past the file size limit are reserved, but writing them fails.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<std::uint64_t>(size) > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+#ifdef __linux__
+  // Keeping the size reserves the blocks without making them part of the data.
+  return fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, size) == 0;
+#else
+  errno = EOPNOTSUPP;
+  return false;
+#endif
 }
 
 int TempFile::Remove() {

@@ -40,6 +40,10 @@ class TempFile {
   /// number (no space, or a file system that cannot reserve and cannot take
   /// the bytes either).
   int Reserve(std::int64_t size);
+  /// Reserves blocks for the first size bytes where the file system can, so
+  /// that writing them cannot fail for want of space; false when it cannot
+  /// (no such service, or no space).
+  bool ReserveBlocks(std::int64_t size);
   /// Closes and deletes the file now; 0 or the error number of the deletion.
   int Remove();
 

@@ -60,6 +60,28 @@ DiskTempStream::~DiskTempStream() {
   file_.reset();
 }
 
+bool DiskTempStream::SecureUpTo(std::int64_t end) {
+  if (end <= secured_) return true;
+  if (!file_ || Status() != StreamOk) return false;
+  // Ahead of the data by what it holds (at least 64 KB, at most 64 MB), so
+  // that a file growing to N bytes asks about log N times.
+  constexpr std::int64_t kLeastAhead = 64 * 1024;
+  constexpr std::int64_t kMostAhead = 64 * 1024 * 1024;
+  const std::int64_t ahead = std::clamp(secured_, kLeastAhead, kMostAhead);
+  for (std::int64_t want : {end + ahead, end}) {
+    if (file_->ReserveBlocks(want)) {
+      secured_ = want;
+      return true;
+    }
+  }
+  return false;
+}
+
+void DiskTempStream::Truncate() {
+  BufferedFileStream::Truncate();
+  secured_ = std::min(secured_, GetSize());
+}
+
 const std::string& DiskTempStream::FileName() const {
   static const std::string kNone;
   return file_ ? file_->Path() : kNone;

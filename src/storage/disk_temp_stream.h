@@ -33,10 +33,17 @@ class DiskTempStream : public BufferedFileStream {
   /// The full path of the temporary file; empty when none was created.
   const std::string& FileName() const;
 
+  /// Reserves the file's blocks up to end, and somewhat beyond so that a
+  /// growing file asks seldom; true when they are reserved.
+  bool SecureUpTo(std::int64_t end) override;
+  /// Cutting the file gives up the blocks reserved beyond the cut.
+  void Truncate() override;
+
  private:
   DiskTempStream(std::unique_ptr<std::uint8_t[]> buffer, std::size_t bufferSize);
 
   std::unique_ptr<TempFile> file_;
+  std::int64_t secured_ = 0;  // the first secured_ bytes have their blocks reserved
 };
 
 }  // namespace unitdocs

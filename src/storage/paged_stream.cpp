@@ -29,10 +29,24 @@ void PagedStream::Write(const void* buffer, std::size_t count) {
     if (pageEnd > pos && pos + static_cast<std::int64_t>(chunk) > pageEnd) {
       chunk = static_cast<std::size_t>(pageEnd - pos);
     }
-    StreamFilter::Write(in, chunk);
     // A full disk or exhausted memory must show now, while the data can
-    // still go to a new piece.
-    if (newest_ != nullptr) {
+    // still go to a new piece; a piece whose space is secured cannot be full.
+    const bool secured = newest_ != nullptr && pos >= pageStart_ &&
+                         newest_->SecureUpTo(pos - pageStart_ + static_cast<std::int64_t>(chunk));
+    if (!secured && held_) {
+      // What the piece holds back lies in secured space: failing to write it
+      // out is a failure of the data before this write, not a refusal of it.
+      held_ = false;
+      newest_->Flush();
+      if (newest_->Status() != StreamOk) {
+        Error(StreamBaseError, newest_->Status());
+        return;
+      }
+    }
+    StreamFilter::Write(in, chunk);
+    if (secured) {
+      held_ = true;
+    } else if (newest_ != nullptr) {
       newest_->Flush();
       if (Status() == StreamOk && newest_->Status() != StreamOk) {
         Error(StreamBaseError, newest_->Status());

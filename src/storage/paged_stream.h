@@ -12,8 +12,10 @@ namespace unitdocs {
 
 /// Writes are split at page boundaries, so a memory piece is filled exactly
 /// to its capacity before the next piece is needed; every write flushes the
-/// newest piece, so that storage that is full shows at once. Reading, seeking
-/// and overwriting work across the pieces.
+/// newest piece, so that storage that is full shows at once, unless the
+/// piece has secured the space for it (a temporary file whose blocks are
+/// reserved), when its buffer fills before it is written out. Reading,
+/// seeking and overwriting work across the pieces.
 class PagedStream : public StreamFilter {
  public:
   /// The first piece := strategy(initSize, pageSize, order); when there is
@@ -40,6 +42,7 @@ class PagedStream : public StreamFilter {
   StorageOrder order_;
   std::int64_t pageStart_ = 0;
   Stream* newest_;  // the last piece made, owned through the base
+  bool held_ = false;  // newest_ may buffer data written without a flush
 };
 
 }  // namespace unitdocs

@@ -1,6 +1,9 @@
 #include "storage/paged_stream.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <vector>
@@ -195,6 +198,51 @@ TEST_F(PagedStreamTest, AFailedWriteInsideTheDataIsAnErrorNotASpill) {
   EXPECT_EQ(p.Status(), StreamBaseError);
   EXPECT_EQ(p.ErrorInfo(), StreamWriteError);
   EXPECT_EQ(Pieces(p.Base()).size(), 1u);
+}
+
+// A disk piece reserves its blocks ahead of the data, so small writes wait in
+// its buffer instead of reaching the file one by one; where no more can be
+// reserved (files are limited to 16 KB here) every write goes out at once
+// again, and the refused one opens the next piece.
+TEST_F(PagedStreamTest, SmallWritesToDiskWaitInReservedSpace) {
+  {
+    auto probe = DiskTempStream::Create(dir_.Path(), 2048, 0, 0);
+    ASSERT_NE(probe, nullptr);
+    if (!probe->SecureUpTo(4096)) GTEST_SKIP() << "no block reservation on this file system";
+  }
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16384;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto data = Pattern(40000, 8);
+  std::vector<std::uint8_t> back;
+  std::int64_t fileSizeMidway = -1;
+  std::size_t pieces = 0;
+  {
+    TempStorage storage(Config());
+    PagedStream p(storage, 0, 8192, {StorageDisk, 0, 0, 0});
+    ASSERT_EQ(p.Status(), StreamOk);
+    for (std::size_t at = 0; at < data.size(); at += 128) {
+      p.Write(data.data() + at, std::min<std::size_t>(128, data.size() - at));
+      if (at == 128 * 10) {
+        struct stat st;
+        auto* disk = dynamic_cast<DiskTempStream*>(p.NewestPiece());
+        ASSERT_NE(disk, nullptr);
+        ASSERT_EQ(stat(disk->FileName().c_str(), &st), 0);
+        fileSizeMidway = st.st_size;
+      }
+    }
+    ASSERT_EQ(p.Status(), StreamOk);
+    pieces = Pieces(p.Base()).size();
+    back = ReadAll(p);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(fileSizeMidway, 0);  // ten writes, all in the buffer
+  EXPECT_EQ(back, data);
+  EXPECT_EQ(pieces, 3u);
 }
 
 TEST_F(PagedStreamTest, ChainCannotTruncateInsideItsFirstPart) {

@@ -42,6 +42,10 @@ class Stream {
   virtual void Truncate() = 0;
   /// Writes count bytes from buffer at the position.
   virtual void Write(const void* buffer, std::size_t count) = 0;
+  /// Makes sure, where the storage can promise it, that writing the stream's
+  /// first end bytes cannot fail for want of space; true when it is sure.
+  /// By default false: only a write can tell.
+  virtual bool SecureUpTo(std::int64_t /*end*/) { return false; }
 
   /// Clears the error: Status := 0, ErrorInfo := 0.
   void Reset() { status_ = StreamOk; errorInfo_ = 0; }
