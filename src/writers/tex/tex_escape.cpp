@@ -59,6 +59,7 @@ void AppendEscaped(char c, TexText where, std::string& out) {
       return;
     case '\\': out += "$\\setminus$"; return;
     case '^': out += "{\\hatsymb}"; return;
+    case '`': out += "{\\gravesymb}"; return;  // a curly quote in the text fonts
     case '~': out += "$\\sim$"; return;
     default: break;
   }

@@ -31,6 +31,7 @@ TEST(TexEscape, Characters) {
       {"<>|", "$<$$>$$|$"},
       {"\\", "$\\setminus$"},
       {"^", "{\\hatsymb}"},
+      {"`", "{\\gravesymb}"},
       {"~", "$\\sim$"},
       {"a b", "a b"},
       {"x:=1;[@]\x82", "x:=1;[@]\x82"},
