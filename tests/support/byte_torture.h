@@ -51,7 +51,7 @@ struct ByteTortureSet {
   std::string UnitName = "Bytes";
   std::string FileName = "BYTES.PAS";
   std::string Source;  // the unit's text, lines ending in CR LF
-  std::vector<ByteTorturePlace> Places;
+  std::deque<ByteTorturePlace> Places;  // a deque: the builder keeps references to earlier places
   std::vector<std::string> TopicNames;  // the "#T" names, in declaration order
 };
 
