@@ -18,9 +18,12 @@ nav label{display:block;padding:.75rem .75rem .25rem;font-size:.8rem;color:var(-
 #filter{margin:0 .75rem .5rem;padding:.4rem .5rem;font:inherit;border:1px solid #aab3c2;border-radius:4px}
 #filter:focus{outline:2px solid var(--link);outline-offset:1px}
 #count{padding:0 .75rem .25rem;font-size:.75rem;color:var(--soft)}
-#entries{list-style:none;margin:0;padding:0 0 1rem;overflow-y:auto;flex:1}
-#entries li{padding:0 .75rem;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
-#entries i{color:var(--soft);font-style:normal;font-size:.85em}
+#lists{position:relative;flex:1;min-height:0}
+nav ul{list-style:none;margin:0;padding:0 0 1rem;overflow-y:auto;height:100%}
+#matches{position:absolute;inset:0;background:#f6f8fb}
+#matches[hidden]{display:none}
+nav li{padding:0 .75rem;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+nav li i{color:var(--soft);font-style:normal;font-size:.85em}
 main{flex:1;min-width:0;padding:1rem 2rem 3rem;max-width:60rem}
 section{display:none}
 section:target,main:not(:has(section:target))>#Contents{display:block}
@@ -34,7 +37,7 @@ h3{font-size:1rem;margin:1.25rem 0 .25rem}
 @media (max-width:44rem){
 body{display:block}
 nav{width:auto;height:auto;position:static;border-right:0;border-bottom:1px solid var(--line)}
-#entries{max-height:35vh}
+#lists{height:35vh;flex:none}
 main{padding:.5rem 1rem 2rem}
 pre{font-size:13px}
 }
@@ -46,62 +49,67 @@ pre{white-space:pre-wrap}
 }
 </style>)";
 
-// The filter compares lower-case keys made once, and touches only the
-// entries whose visibility changes, so that a long index narrows as fast as
-// one types. Enter opens the first entry shown, Down moves into the list,
-// Escape clears the box, and "/" anywhere else goes to the box.
+// The filter compares lower-case keys made once. Toggling thousands of
+// entries of a long index one by one costs the browser seconds, so the
+// matches go into a second list of their own, at most kShown of them, and
+// the whole index, which lies under them untouched, comes back in one step
+// when the box is cleared. Enter
+// opens the first match, Down moves into the list, Escape clears the box,
+// and "/" anywhere else goes to the box.
 constexpr std::string_view kScript = R"(<script>
 (function(){
 "use strict";
-var box=document.getElementById("filter"),list=document.getElementById("entries"),count=document.getElementById("count");
-var items=list.children,keys=null,shown=null,first=0,base=document.title;
+var SHOWN=500;
+var box=document.getElementById("filter"),all=document.getElementById("entries"),count=document.getElementById("count");
+var matches=document.createElement("ul"),keys=null,html=null,base=document.title;
+// Before the index, so that Tab from the box reaches the matches first.
+matches.id="matches";matches.hidden=true;all.parentNode.insertBefore(matches,all);
 function prepare(){
-  keys=new Array(items.length);shown=new Uint8Array(items.length);
-  for(var i=0;i<items.length;i++){keys[i]=items[i].textContent.toLowerCase();shown[i]=1;}
+  var items=all.children;keys=new Array(items.length);html=new Array(items.length);
+  for(var i=0;i<items.length;i++){keys[i]=items[i].textContent.toLowerCase();html[i]=items[i].outerHTML;}
 }
+function shown(){return matches.hidden?all:matches;}
 function narrow(){
   if(!keys)prepare();
-  var q=box.value.trim().toLowerCase(),n=0;first=-1;
-  for(var i=0;i<keys.length;i++){
-    var m=q===""||keys[i].indexOf(q)>=0?1:0;
-    if(m!==shown[i]){shown[i]=m;items[i].hidden=!m;}
-    if(m){n++;if(first<0)first=i;}
-  }
-  count.textContent=q===""?"":n+" of "+keys.length;
+  var q=box.value.trim().toLowerCase();
+  if(q===""){matches.hidden=true;all.removeAttribute("aria-hidden");count.textContent="";return;}
+  var parts=[],n=0;
+  for(var i=0;i<keys.length;i++)if(keys[i].indexOf(q)>=0){if(n<SHOWN)parts.push(html[i]);n++;}
+  matches.innerHTML=parts.join("");
+  all.setAttribute("aria-hidden","true");matches.hidden=false;matches.scrollTop=0;
+  count.textContent=n+" of "+keys.length+(n>SHOWN?", the first "+SHOWN+" shown":"");
 }
-function open(i){
-  var a=items[i]&&items[i].firstElementChild;
-  if(a)location.hash=a.getAttribute("href");
+function target(){try{return decodeURIComponent(location.hash.slice(1));}catch(e){return "";}}
+function open(a){
+  if(!a)return;
+  location.hash=a.getAttribute("href");
   var t=document.getElementById(target());
   if(t){t.tabIndex=-1;t.focus();}
 }
 box.addEventListener("input",narrow);
 box.addEventListener("keydown",function(e){
-  if(e.key==="Enter"){if(!keys)narrow();if(first>=0)open(first);e.preventDefault();}
-  else if(e.key==="ArrowDown"){
-    if(!keys)narrow();
-    var a=first>=0&&items[first].firstElementChild;if(a){a.focus();e.preventDefault();}
-  }else if(e.key==="Escape"){box.value="";narrow();}
+  var first=shown().firstElementChild;
+  if(e.key==="Enter"){open(first&&first.firstElementChild);e.preventDefault();}
+  else if(e.key==="ArrowDown"){if(first){first.firstElementChild.focus();e.preventDefault();}}
+  else if(e.key==="Escape"){box.value="";narrow();}
 });
-list.addEventListener("keydown",function(e){
-  var li=e.target.parentElement;if(!li||li.parentElement!==list)return;
-  var step=e.key==="ArrowDown"?"nextElementSibling":e.key==="ArrowUp"?"previousElementSibling":null;
-  if(!step)return;
-  var next=li[step];while(next&&next.hidden)next=next[step];
+function step(e){
+  var li=e.target.parentElement;if(!li||li.parentElement!==e.currentTarget)return;
+  var next=e.key==="ArrowDown"?li.nextElementSibling:e.key==="ArrowUp"?li.previousElementSibling:undefined;
+  if(next===undefined)return;
   if(next)next.firstElementChild.focus();else if(e.key==="ArrowUp")box.focus();
   e.preventDefault();
-});
+}
+all.addEventListener("keydown",step);matches.addEventListener("keydown",step);
 document.addEventListener("keydown",function(e){
   if(e.key==="/"&&e.target!==box&&!e.ctrlKey&&!e.metaKey&&!e.altKey){box.focus();box.select();e.preventDefault();}
 });
-function target(){try{return decodeURIComponent(location.hash.slice(1));}catch(e){return "";}}
 function titled(){
   var id=target();
   document.title=(id&&id!=="Contents"?id+" - ":"")+base;
 }
 window.addEventListener("hashchange",titled);
-if(!document.getElementById(target())&&document.getElementById("Contents"))
-  location.replace("#Contents");
+if(!document.getElementById(target())&&document.getElementById("Contents"))location.replace("#Contents");
 titled();
 })();
 </script>)";
@@ -133,9 +141,11 @@ void WritePageHead(TextFile& file, std::string_view title) {
   file.WriteLine("<label for=\"filter\">Index: type to narrow, Enter opens the first</label>");
   file.WriteLine("<input id=\"filter\" type=\"search\" autocomplete=\"off\" spellcheck=\"false\">");
   file.WriteLine("<div id=\"count\" aria-live=\"polite\"></div>");
+  file.WriteLine("<div id=\"lists\">");
 }
 
 void WritePageMiddle(TextFile& file) {
+  file.WriteLine("</div>");
   file.WriteLine("</nav>");
   file.WriteLine("<main>");
 }
