@@ -10,6 +10,8 @@
 
 #include "collections/name_pool.h"
 #include "parser/parser.h"
+
+#include "platform/code_page.h"
 #include "scanner/directives.h"
 #include "scanner/scanner.h"
 #include "symbols/symbol_table.h"
@@ -139,7 +141,11 @@ void Parser::AddHelpLine(std::string_view text) {
   ++HelpLineCount;
   std::string& line = HelpLines[HelpLineCount];
   CleanCommentInto(text, FixedFont, line);
-  if (line.size() > MaxHelpLineLength) line.resize(MaxHelpLineLength);
+  if (line.size() > MaxHelpLineLength) {
+    // A UTF-8 source loses the whole character that the cut would split.
+    bool utf8 = run_.Settings.SourceCodePage == CodePageUtf8;
+    line.resize(utf8 ? Utf8CutLength(line, MaxHelpLineLength) : MaxHelpLineLength);
+  }
   if (HelpLineCount < MaxHelpLines) LineStyle[HelpLineCount + 1] = 0;
 }
 

@@ -98,6 +98,25 @@ TEST(HelpComments, HiddenDeclarationsAreNeitherDeclaredNorWritten) {
   EXPECT_EQ(t.IndexEntries(), "A/U/4\nB/U/5\nContents/U.TXT/2\nU/Unit/3\n");
 }
 
+TEST(HelpComments, LongLinesAreCutWithoutSplittingAUtf8Character) {
+  const std::string x79(79, 'x');
+  const std::string box = "\xE2\x94\x80";
+  struct Case {
+    CodePageCode page;
+    std::string line;  // the help line as stored
+  } cases[] = {
+      {CodePage437, x79 + "\xE2"},  // bytes are bytes
+      {CodePageUtf8, x79},
+  };
+  for (const Case& c : cases) {
+    ParserTestRun t;
+    t.settings.SourceCodePage = c.page;
+    t.AddFile("U.PAS", "unit U;\ninterface\nconst\n  A = 1; { first\n" + x79 + box + "yz }\nimplementation\nend.\n");
+    ASSERT_EQ(t.Run(), -1) << t.console.str();
+    EXPECT_EQ(t.Topic(4), Const("A = 1; \r\n") + E + "\r\n\r\nfirst\r\n" + c.line + "\r\n\r\n\r\n") << CodePageName(c.page);
+  }
+}
+
 TEST(HelpComments, ListsKeepTheirLimits) {
   std::string source = "unit U;\ninterface\nconst\n  A = 1;\n";
   for (int i = 1; i <= 55; ++i) source += "  { L" + std::to_string(i) + " }\n";

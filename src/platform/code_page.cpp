@@ -54,6 +54,14 @@ std::string_view CodePageName(CodePageCode page) {
   return {};
 }
 
+std::size_t Utf8CutLength(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text.size();
+  auto continuation = [&text](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  std::size_t cut = max;
+  while (cut > 0 && max - cut < 3 && continuation(cut)) --cut;
+  return continuation(cut) ? max : cut;
+}
+
 Utf8Converter::Utf8Converter(CodePageCode from) : from_(from) {
   const char* iconvName = nullptr;
   for (const PageName& p : kPages)

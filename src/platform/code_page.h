@@ -34,6 +34,12 @@ std::optional<CodePageCode> CodePageNamed(std::string_view name);
 /// The name of the code page as the usage text and messages show it.
 std::string_view CodePageName(CodePageCode page);
 
+/// Where to cut UTF-8 text to at most max bytes without splitting a
+/// character: max, or less when a character would be cut short there (the
+/// cut moves back over at most three continuation bytes, so that broken
+/// text is still cut at max).
+std::size_t Utf8CutLength(std::string_view text, std::size_t max);
+
 /// Converts text from one code page to UTF-8. A byte that has no character
 /// in the code page (0x81 in 1252), and every byte of a broken UTF-8
 /// sequence, becomes U+FFFD. Text of ASCII bytes only is returned unchanged

@@ -60,6 +60,22 @@ TEST(CodePage, EveryByteOfTheDosPagesHasItsOwnCharacter) {
   }
 }
 
+TEST(CodePage, Utf8CutsKeepCharactersWhole) {
+  struct Case {
+    std::string_view text;
+    std::size_t max;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"abc", 5, 3},
+      {"ab\xE2\x94\x80", 3, 2},       // the box character would lose two bytes
+      {"ab\xE2\x94\x80", 4, 2},
+      {"ab\xE2\x94\x80" "c", 5, 5},   // cut after the character
+      {"a\x80\x80\x80\x80\x80", 4, 4},  // no character to keep whole
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8CutLength(c.text, c.max), c.cut) << c.text << " " << c.max;
+}
+
 TEST(CodePage, LongTextConvertsWhole) {
   std::string source(100000, '\xC4');
   source += "end";
