@@ -267,10 +267,8 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
   if (summary && (StartsSummaryType(s.TokenCode) || s.TokenClass == ClassLiteral)) {
     if (!Hidden) {
       summary->WriteText(": ");
-      if (s.TokenCode == TokIdentifier)
-        WriteTypeLink(summary, s.TokenText, TypeStartKinds);
-      else
-        summary->WriteText(s.TokenText);
+      // A type name is written below, once it is read whole.
+      if (s.TokenCode != TokIdentifier) summary->WriteText(s.TokenText);
     }
     TokenCount = 0;
   }
@@ -295,20 +293,16 @@ void Parser::TypeExpression(TopicWriter* summary, bool nested) {
     case TokIdentifier:
     case TokCaret: {
       // A pointer's base is a type; a plain name may also start a subrange.
-      const KindSet kinds = s.TokenCode == TokCaret ? TypeNameKinds : TypeStartKinds;
-      if (s.TokenCode == TokCaret) {
-        NextSignificant();
-        // A pointer field's summary shows the type it points to: "P: ^TNode;".
-        if (summary && s.TokenCode == TokIdentifier) {
-          WriteTypeLink(summary, s.TokenText, kinds);
-          TokenCount = 0;
-        }
-      }
-      if (EchoDeclaration) {
-        WriteTypeLink(run_.CurrentTopic.get(), s.TokenText, kinds);  // the type name becomes a link
-        s.TokenText.clear();
-      }
-      SkipType();
+      const bool pointer = s.TokenCode == TokCaret;
+      const KindSet kinds = pointer ? TypeNameKinds : TypeStartKinds;
+      if (pointer) NextSignificant();
+      // A pointer field's summary shows the type it points to: "P: ^TNode;".
+      const bool toSummary = summary && (!pointer || s.TokenCode == TokIdentifier);
+      const std::string name = ReadTypeName(toSummary);
+      if (toSummary) WriteTypeLink(summary, name, kinds);
+      if (EchoDeclaration) WriteTypeLink(run_.CurrentTopic.get(), name, kinds);  // the type name becomes a link
+      EchoHeldLineEnd();
+      SkipRestOfType();
       break;
     }
     case TokFile:

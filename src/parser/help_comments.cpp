@@ -175,12 +175,12 @@ void Parser::ParseSeeAlso() {
   }
 }
 
-std::vector<Parser::SeeAlsoEntry> Parser::TakeSeeAlso() {
+std::vector<Parser::SeeAlsoEntry> Parser::TakeSeeAlso(int from) {
   std::vector<SeeAlsoEntry> taken;
-  if (Hidden || SeeAlsoCount == 0) return taken;
-  taken.reserve(static_cast<std::size_t>(SeeAlsoCount));
-  for (int i = 1; i <= SeeAlsoCount; ++i) taken.push_back(std::move(SeeAlsoList[i]));
-  SeeAlsoCount = 0;
+  if (Hidden || SeeAlsoCount <= from) return taken;
+  taken.reserve(static_cast<std::size_t>(SeeAlsoCount - from));
+  for (int i = from + 1; i <= SeeAlsoCount; ++i) taken.push_back(std::move(SeeAlsoList[i]));
+  SeeAlsoCount = from;
   return taken;
 }
 
@@ -191,7 +191,7 @@ void Parser::PutBackSeeAlso(std::vector<SeeAlsoEntry> entries) {
   }
 }
 
-void Parser::TopicComment() {
+std::string Parser::ReadTopicName() {
   Scanner& s = scan();
   std::string cleaned = CleanComment(s.TokenText);
   std::string name = TrimBoth(cleaned.size() > 2 ? std::string_view(cleaned).substr(2) : std::string_view());
@@ -203,6 +203,18 @@ void Parser::TopicComment() {
     name.resize(blank);
   }
   s.TokenText.clear();
+  return name;
+}
+
+Symbol* Parser::TopicSymbol(std::string_view name) const {
+  // Only the symbol pass 1 declared under this name counts: a dotted name is
+  // declared whole but looked up by its parts, and must not reach a member.
+  Symbol* symbol = symbols().FindSymbol(name);
+  return symbol && CompareNames(symbols().SymbolName(*symbol), name) == 0 ? symbol : nullptr;
+}
+
+void Parser::TopicComment() {
+  const std::string name = ReadTopicName();
   if (run_.CollectPass) {
     DeclareSymbol(name, KindTopic);
     NextSignificant();
@@ -212,11 +224,7 @@ void Parser::TopicComment() {
     NextSignificant();
     return;
   }
-  // Only the symbol pass 1 declared under this name counts: a dotted name is
-  // declared whole but looked up by its parts, and must not reach a member.
-  Symbol* symbol = symbols().FindSymbol(name);
-  if (symbol && CompareNames(symbols().SymbolName(*symbol), name) != 0) symbol = nullptr;
-  OpenSymbolTopic(symbol);
+  OpenSymbolTopic(TopicSymbol(name));
   NextSignificant();
   WriteHelpText();
   WriteSeeAlso();

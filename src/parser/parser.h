@@ -127,8 +127,24 @@ class Parser {
   void SkipTo(int code);
   /// NextSignificant until a token of codes at parenthesis depth 0.
   void SkipUntilAny(std::initializer_list<int> codes);
+  /// Like SkipUntilAny, but the current token is the first one looked at.
+  void SkipOnUntilAny(std::initializer_list<int> codes);
   /// Skips the rest of a type: up to END, ")", "]", "," or ";".
   void SkipType();
+  /// SkipType from the current token on.
+  void SkipRestOfType();
+  /// While the current token is ".": the identifier after it (at most
+  /// maxPart characters) and the "." are added to name, and the token after
+  /// them becomes current. Nothing of them is echoed. With restartCount,
+  /// TokenCount counts from the token after the name.
+  void AppendQualifiedParts(std::string& name, std::size_t maxPart, bool restartCount);
+  /// The type name that starts at the current token, with the unit that may
+  /// qualify it (Base.TBase), leaving the token after it current. Nothing of
+  /// the name is echoed, and a line end after it waits for EchoHeldLineEnd,
+  /// so that the caller can write the name as one link first.
+  std::string ReadTypeName(bool restartCount);
+  /// Echoes the line end that ReadTypeName passed, if it passed one.
+  void EchoHeldLineEnd();
   /// Skips the rest of a constant declaration up to its ";": through
   /// parentheses, and through the fields of a record type.
   void SkipConstant();
@@ -140,7 +156,7 @@ class Parser {
   void WriteCurrentLink(std::string_view name);
   /// The symbol a name in a type position stands for: the nearest one of
   /// those kinds (a field or routine of the name is passed over); for a
-  /// qualified name, a type of the unit its first part names.
+  /// qualified name, a member of those kinds of the unit its first part names.
   Symbol* FindTypeSymbol(std::string_view name, KindSet kinds) const;
   /// Like WriteNameLink, for a name in a type position.
   void WriteTypeLink(TopicWriter* writer, std::string_view name, KindSet kinds = TypeNameKinds);
@@ -165,6 +181,11 @@ class Parser {
   void ParseSeeAlso();
   /// Handles the "#T" comment that is the current token.
   void TopicComment();
+  /// The name of the "#T" comment that is the current token; the text after
+  /// it becomes the first help line.
+  std::string ReadTopicName();
+  /// The symbol pass 1 declared for a "#T" topic's name, or none.
+  Symbol* TopicSymbol(std::string_view name) const;
   /// Writes the collected help lines into the current topic.
   void WriteHelpText();
   /// Writes one help line with its #name# links.
@@ -173,9 +194,9 @@ class Parser {
   void WriteSeeAlso();
   /// Orders the "See also" entries by name, without regard to case.
   void SortSeeAlsoList();
-  /// Takes the "See also" entries collected so far, leaving the list empty:
-  /// a record's or object's own list, kept while its members are read.
-  std::vector<SeeAlsoEntry> TakeSeeAlso();
+  /// Takes the "See also" entries collected after the first from, leaving
+  /// those: a record's or object's own list, kept while its members are read.
+  std::vector<SeeAlsoEntry> TakeSeeAlso(int from = 0);
   /// Adds entries taken with TakeSeeAlso to the list (at most 200 in all).
   void PutBackSeeAlso(std::vector<SeeAlsoEntry> entries);
 
@@ -256,6 +277,25 @@ class Parser {
   void ReadHeaderTopics();
   /// After INTERFACE: the USES clauses and "#T" comments, then the declarations.
   void ReadInterface();
+  /// A "#T" topic written before a unit's heading, kept until the unit it
+  /// belongs to is known.
+  struct LeadingTopic {
+    std::string Name;
+    std::vector<std::string> Lines;     // its help lines (pass 2)
+    std::vector<std::uint8_t> Styles;   // their LineStyle bits, and those after the last
+    std::vector<SeeAlsoEntry> SeeAlso;  // its "See also" names (pass 2)
+  };
+  /// Before the first word of a file: the "#T" comments and the help text
+  /// after each.
+  std::vector<LeadingTopic> ReadLeadingTopics();
+  /// Declares (pass 1) or writes (pass 2) the topics read before the heading
+  /// as topics of the unit whose scope is on top.
+  void PlaceLeadingTopics(std::vector<LeadingTopic>& topics);
+  /// Passes over "#T" comments where nothing is documented.
+  void SkipTopicComments();
+  /// Past a record's or object's END: "See also" entries collected before
+  /// the next word go to ownSeeAlso, the type's own list.
+  void NextSignificantAfterEnd(std::vector<SeeAlsoEntry>& ownSeeAlso);
   /// Finishes the open member topic and makes summary, the record's or
   /// object's own topic, current again with its member list ended.
   void ReturnToSummary(std::unique_ptr<TopicWriter> summary);
@@ -281,6 +321,8 @@ class Parser {
   const TopicWriter* wordEchoTopic_ = nullptr;
   std::int64_t wordEchoEnd_ = 0;  // the size of its text then
   TopicWriter* echoOverride_ = nullptr;  // a summary that receives echoed case labels
+  bool holdLineEnds_ = false;  // ReadTypeName is looking past a type name
+  bool heldLineEnd_ = false;   // ... and passed a line end that is still to be echoed
   std::vector<Symbol*> aliases_;         // later names of the variable lists being read
   std::vector<Symbol*> descendantPath_;  // objects on the current descendants branch
   // Every object declared in a unit scope, under its ancestor, with its unit,

@@ -4,6 +4,7 @@
 // scope of the name in TypeName, pushed while they are read.
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,7 +51,7 @@ void Parser::RecordType() {
   VarList(summary.get(), indentation);
   if (s.TokenCode == TokCase) VariantPart(summary.get(), indentation);
   s.ExpectToken(TokEnd);
-  NextSignificant();
+  NextSignificantAfterEnd(ownSeeAlso);
 
   if (summary) {
     ReturnToSummary(std::move(summary));
@@ -73,6 +74,7 @@ void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
   ExpectNext(TokIdentifier);
   std::string typeName = s.TokenText;
   NextSignificant();
+  AppendQualifiedParts(typeName, std::string::npos, false);  // a tag-less part's type: Base.TKind
   if (s.TokenCode == TokColon) {
     // The identifier was a tag field; its type follows.
     const std::string tag = std::move(typeName);
@@ -83,6 +85,7 @@ void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
     ExpectNext(TokIdentifier);
     typeName = s.TokenText;
     NextSignificant();
+    AppendQualifiedParts(typeName, std::string::npos, false);
     if (run_.WritePass && !Hidden) {
       if (TopicWriter* topic = run_.CurrentTopic.get()) {
         if (Symbol* owner = OwnerSymbol()) topic->WriteLink(symbols().SymbolName(*owner), owner->Topic);
@@ -172,12 +175,7 @@ void Parser::ObjectType() {
     ancestorName.assign(s.TokenText, 0, MaxTypeName);
     NextSignificant();
     // A qualified ancestor names the unit that declares it: Base.TBase.
-    while (s.TokenCode == TokPeriod) {
-      ExpectNext(TokIdentifier);
-      ancestorName += '.';
-      ancestorName.append(s.TokenText, 0, MaxTypeName);
-      NextSignificant();
-    }
+    AppendQualifiedParts(ancestorName, MaxTypeName, false);
     Symbol* ancestor = FindTypeSymbol(ancestorName, TypeKinds);
     if (object && object->Ancestor != ancestor) {
       object->Ancestor = ancestor;
@@ -237,7 +235,7 @@ void Parser::ObjectType() {
   }
   RemoveDirective(TokPrivate);
   RemoveDirective(TokPublic);
-  NextSignificant();
+  NextSignificantAfterEnd(ownSeeAlso);
 
   // A "#Z" comment inside the object does not reach past its END; the
   // object's topic is finished as it was begun.
@@ -337,6 +335,17 @@ void Parser::WriteAliasTopics(Symbol* first, std::size_t from) {
         topic->WriteLine("");
       }
     }
+  }
+}
+
+void Parser::NextSignificantAfterEnd(std::vector<SeeAlsoEntry>& ownSeeAlso) {
+  const int collected = SeeAlsoCount;
+  NextSignificant();
+  // A "#X" between END and ";" names the type's own "See also" entries, not
+  // those of its last member.
+  if (run_.WritePass) {
+    std::vector<SeeAlsoEntry> afterEnd = TakeSeeAlso(collected);
+    std::move(afterEnd.begin(), afterEnd.end(), std::back_inserter(ownSeeAlso));
   }
 }
 

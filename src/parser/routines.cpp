@@ -49,34 +49,39 @@ void Parser::RoutineHeading(TopicWriter* summary) {
   if (!Hidden) SeeAlsoCount = 0;
 
   int depth = 0;
-  do {
-    NextSignificant();
+  NextSignificant();
+  for (;;) {
     const int code = s.TokenCode;
+    if (code == TokLeftParen) ++depth;
+    if (code == TokRightParen) --depth;
     if (run_.WritePass && !Hidden) {
-      if (code == TokOf) {
-        // An open array parameter: "array of" and the element type as a link.
-        text_.assign(1, ' ');
-        text_ += s.TokenText;
+      if (code == TokOf || code == TokColon) {
+        // A parameter's or the result's type, or after "array of" the
+        // element type, as one link; the token after it is current then.
+        if (code == TokOf) {
+          text_.assign(1, ' ');
+          text_ += s.TokenText;
+        } else {
+          text_.assign(s.TokenText);
+        }
         text_ += ' ';
         WriteCurrent(text_);
         NextSignificant();
-        WriteTypeLink(run_.CurrentTopic.get(), s.TokenText);
-      } else if (code == TokVar || code == TokConst || code == TokColon || code == TokComma ||
-                 code == TokSemicolon) {
+        const std::string type = ReadTypeName(false);
+        WriteTypeLink(run_.CurrentTopic.get(), type);
+        continue;
+      }
+      if (code == TokVar || code == TokConst || code == TokComma || code == TokSemicolon) {
         text_.assign(s.TokenText);
         text_ += ' ';
         WriteCurrent(text_);
-        if (code == TokColon) {
-          NextSignificant();
-          WriteTypeLink(run_.CurrentTopic.get(), s.TokenText);
-        }
       } else {
         WriteCurrent(s.TokenText);
       }
     }
-    if (code == TokLeftParen) ++depth;
-    if (code == TokRightParen) --depth;
-  } while (!(s.TokenCode == TokSemicolon && depth == 0));
+    if (code == TokSemicolon && depth == 0) break;
+    NextSignificant();
+  }
 
   if (listed) summary->WriteText(TokenCount > 1 ? "... " : ";");
 

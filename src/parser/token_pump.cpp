@@ -91,7 +91,10 @@ void Parser::EchoToken() {
   TopicWriter* topic = EchoTopic();
   if (EchoDeclaration && !Hidden && topic) {
     if (IsLineEnd()) {
-      if (!topic->AtLineStart) topic->WriteLine("");
+      if (holdLineEnds_)
+        heldLineEnd_ = true;
+      else if (!topic->AtLineStart)
+        topic->WriteLine("");
     } else if (!s.TokenText.empty() && s.TokenClass != ClassSpace && s.TokenClass != ClassDirective) {
       Spacing spacing = SpacingOf(s.TokenCode);
       if (s.TokenCode == TokIdentifier && IsAbsoluteWord(s.TokenText)) spacing = Spacing::Around;
@@ -166,21 +169,66 @@ void Parser::SkipTo(int code) {
 }
 
 void Parser::SkipUntilAny(std::initializer_list<int> codes) {
+  NextSignificant();
+  SkipOnUntilAny(codes);
+}
+
+void Parser::SkipOnUntilAny(std::initializer_list<int> codes) {
   Scanner& s = scan();
   int depth = 0;
   for (;;) {
-    NextSignificant();
     if (depth == 0) {
       for (int code : codes)
         if (s.TokenCode == code) return;
     }
     if (s.TokenCode == TokLeftParen) ++depth;
     if (s.TokenCode == TokRightParen) --depth;
+    NextSignificant();
   }
 }
 
 void Parser::SkipType() {
-  SkipUntilAny({TokEnd, TokRightParen, TokRightBracket, TokComma, TokSemicolon});
+  NextSignificant();
+  SkipRestOfType();
+}
+
+void Parser::SkipRestOfType() {
+  SkipOnUntilAny({TokEnd, TokRightParen, TokRightBracket, TokComma, TokSemicolon});
+}
+
+void Parser::AppendQualifiedParts(std::string& name, std::size_t maxPart, bool restartCount) {
+  Scanner& s = scan();
+  while (s.TokenCode == TokPeriod) {
+    s.TokenText.clear();
+    ExpectNext(TokIdentifier);
+    name += '.';
+    name.append(s.TokenText, 0, maxPart);
+    s.TokenText.clear();
+    if (restartCount) TokenCount = 0;
+    NextSignificant();
+  }
+}
+
+std::string Parser::ReadTypeName(bool restartCount) {
+  Scanner& s = scan();
+  std::string name = s.TokenText;
+  s.TokenText.clear();  // the caller writes the whole name as one link
+  // Whether a "." follows is known only once the next token is read; a line
+  // end passed on the way must not be echoed before the name it follows.
+  heldLineEnd_ = false;
+  holdLineEnds_ = true;
+  if (restartCount) TokenCount = 0;
+  NextSignificant();
+  AppendQualifiedParts(name, std::string::npos, restartCount);
+  holdLineEnds_ = false;
+  return name;
+}
+
+void Parser::EchoHeldLineEnd() {
+  if (!heldLineEnd_) return;
+  heldLineEnd_ = false;
+  TopicWriter* topic = EchoTopic();
+  if (EchoDeclaration && !Hidden && topic && !topic->AtLineStart) topic->WriteLine("");
 }
 
 std::int32_t Parser::TopicOf(std::string_view name) const {
@@ -210,8 +258,8 @@ Symbol* Parser::FindTypeSymbol(std::string_view name, KindSet kinds) const {
   Symbol* unit = symbols().FindInStackOfKind(name.substr(0, dot), KindSet{KindUnit}.Bits());
   name.remove_prefix(dot + 1);
   if (!unit || name.find('.') != std::string_view::npos) return nullptr;
-  Symbol* type = unit->FindMember(name);
-  return type && TypeKinds.Has(type->Kind) ? type : nullptr;
+  Symbol* member = unit->FindMember(name);
+  return member && member->Kind != KindUnit && kinds.Has(member->Kind) ? member : nullptr;
 }
 
 void Parser::WriteTypeLink(TopicWriter* writer, std::string_view name, KindSet kinds) {

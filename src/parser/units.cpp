@@ -81,6 +81,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   Scanner& s = scan();
   if (run_.CollectPass) {
     NextSignificant();
+    std::vector<LeadingTopic> leading = ReadLeadingTopics();
     if (s.TokenCode != TokUnit) {
       NonUnitFile();
       return;
@@ -88,6 +89,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
     NextSignificant();
     Symbol* unit = DeclareSymbol(s.TokenText, KindUnit);
     symbols().PushScope(unit);
+    PlaceLeadingTopics(leading);
     ExpectNext(TokSemicolon);
     NextSignificant();
     ReadHeaderTopics();
@@ -101,6 +103,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   ResetHelpLines();
   SeeAlsoCount = 0;
   NextSignificant();
+  std::vector<LeadingTopic> leading = ReadLeadingTopics();
   if (s.TokenCode != TokUnit) {
     NonUnitFile();
     return;
@@ -141,6 +144,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   WriteKindTable("Functions and Procedures:", RoutineKinds);
   WriteKindTable("Other:", UnitOtherKinds);
   WriteSeeAlso();
+  PlaceLeadingTopics(leading);
   ReadHeaderTopics();
   ReadInterface();
   if (run_.CurrentTopic) {
@@ -199,6 +203,7 @@ void Parser::NonUnitFile() {
     ExpectNext(TokSemicolon);
     NextSignificant();
   }
+  SkipTopicComments();  // a program documents nothing, but its USES is still read
   if (s.TokenCode == TokUses) UsesClause();
   symbols().PopScopesTo(depth);
 }
@@ -245,6 +250,60 @@ void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
     if (std::int32_t linked = TableTopic(*s, kinds))
       topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
   topic->EndList();
+}
+
+std::vector<Parser::LeadingTopic> Parser::ReadLeadingTopics() {
+  std::vector<LeadingTopic> topics;
+  while (IsTopicComment()) {
+    LeadingTopic topic;
+    topic.Name = ReadTopicName();
+    const bool kept = !Hidden;
+    NextSignificant();  // the comments that follow are its help text
+    if (!kept) continue;
+    if (run_.WritePass) {
+      topic.Lines.assign(HelpLines.begin() + 1, HelpLines.begin() + 1 + HelpLineCount);
+      const int styles = std::min(HelpLineCount + 1, MaxHelpLines);
+      topic.Styles.assign(LineStyle.begin() + 1, LineStyle.begin() + 1 + styles);
+      topic.SeeAlso = TakeSeeAlso();
+    }
+    topics.push_back(std::move(topic));
+  }
+  ResetHelpLines();
+  SeeAlsoCount = 0;
+  return topics;
+}
+
+void Parser::PlaceLeadingTopics(std::vector<LeadingTopic>& topics) {
+  if (topics.empty()) return;
+  // Each was read while nothing was hidden, and a "#Z" after it does not
+  // take it back: it is declared and written as it was read.
+  const bool savedHidden = Hidden;
+  Hidden = false;
+  for (LeadingTopic& topic : topics) {
+    if (run_.CollectPass) {
+      DeclareSymbol(topic.Name, KindTopic);
+      continue;
+    }
+    OpenSymbolTopic(TopicSymbol(topic.Name));
+    HelpLineCount = static_cast<int>(topic.Lines.size());
+    std::move(topic.Lines.begin(), topic.Lines.end(), HelpLines.begin() + 1);
+    std::copy(topic.Styles.begin(), topic.Styles.end(), LineStyle.begin() + 1);
+    // Its "See also" names were read before the unit's own names were in view.
+    for (SeeAlsoEntry& entry : topic.SeeAlso) entry.Topic = TopicOf(entry.Name);
+    PutBackSeeAlso(std::move(topic.SeeAlso));
+    WriteHelpText();
+    WriteSeeAlso();
+    ResetHelpLines();
+    SeeAlsoCount = 0;
+  }
+  Hidden = savedHidden;
+}
+
+void Parser::SkipTopicComments() {
+  while (IsTopicComment()) {
+    scan().TokenText.clear();
+    NextSignificant();
+  }
 }
 
 void Parser::ReadHeaderTopics() {
