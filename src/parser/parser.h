@@ -289,8 +289,9 @@ class Parser {
   /// after each.
   std::vector<LeadingTopic> ReadLeadingTopics();
   /// Declares (pass 1) or writes (pass 2) the topics read before the heading
-  /// as topics of the unit whose scope is on top.
-  void PlaceLeadingTopics(std::vector<LeadingTopic>& topics);
+  /// as topics of the unit whose scope is on top; hidden is Hidden as it was
+  /// at the unit's name.
+  void PlaceLeadingTopics(std::vector<LeadingTopic>& topics, bool hidden);
   /// Passes over "#T" comments where nothing is documented.
   void SkipTopicComments();
   /// Past a record's or object's END: "See also" entries collected before

@@ -89,7 +89,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
     NextSignificant();
     Symbol* unit = DeclareSymbol(s.TokenText, KindUnit);
     symbols().PushScope(unit);
-    PlaceLeadingTopics(leading);
+    PlaceLeadingTopics(leading, Hidden);
     ExpectNext(TokSemicolon);
     NextSignificant();
     ReadHeaderTopics();
@@ -114,6 +114,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   SeeAlsoCount = 0;
   NextSignificant();
   const std::string name = s.TokenText;
+  const bool hiddenAtName = Hidden;  // as pass 1 declared the topics before the heading
   ++run_.UnitCount;
   run_.CurrentSymbol = symbols().FindSymbol(name);
   Symbol* unit = run_.CurrentSymbol;
@@ -144,7 +145,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   WriteKindTable("Functions and Procedures:", RoutineKinds);
   WriteKindTable("Other:", UnitOtherKinds);
   WriteSeeAlso();
-  PlaceLeadingTopics(leading);
+  PlaceLeadingTopics(leading, hiddenAtName);
   ReadHeaderTopics();
   ReadInterface();
   if (run_.CurrentTopic) {
@@ -273,12 +274,12 @@ std::vector<Parser::LeadingTopic> Parser::ReadLeadingTopics() {
   return topics;
 }
 
-void Parser::PlaceLeadingTopics(std::vector<LeadingTopic>& topics) {
+void Parser::PlaceLeadingTopics(std::vector<LeadingTopic>& topics, bool hidden) {
   if (topics.empty()) return;
-  // Each was read while nothing was hidden, and a "#Z" after it does not
-  // take it back: it is declared and written as it was read.
+  // Pass 2 places them after the comments of the unit's header, whose "#Z"
+  // must not undo what pass 1 declared.
   const bool savedHidden = Hidden;
-  Hidden = false;
+  Hidden = hidden;
   for (LeadingTopic& topic : topics) {
     if (run_.CollectPass) {
       DeclareSymbol(topic.Name, KindTopic);
