@@ -172,8 +172,10 @@ TEST_P(TexTypeset, GivesAPdfWithoutErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, TexTypeset,
-                         testing::Values(Case{"examples", "437", false}, Case{"examples", "UTF-8", false},
-                                         Case{"torture", "437", false}, Case{"torture", "850", false},
+                         testing::Values(Case{"examples", "437", false}, Case{"examples", "850", false},
+                                         Case{"examples", "866", false}, Case{"examples", "1252", false},
+                                         Case{"examples", "UTF-8", false}, Case{"torture", "437", false},
+                                         Case{"torture", "850", false},
                                          Case{"torture", "866", false}, Case{"torture", "1252", false},
                                          Case{"torture", "UTF-8", false}, Case{"torture", "437", true}),
                          [](const testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
