@@ -235,6 +235,13 @@ TEST_F(TexWriterTest, SourceTextIsConvertedFromItsCodePage) {
     std::unique_ptr<TopicWriter> topic = w->NewTopic(3, nullptr);
     topic->WriteText(c.source);
     EXPECT_EQ(BytesOf(*topic), c.bytes) << CodePageName(c.page);
+    // Names in the file's own markup too: a topic named by its index entry.
+    w->CloseTopic(std::move(topic));
+    w->IndexEntries->AddIndexEntry(c.source, "", 3);
+    std::string file;
+    ASSERT_EQ(w->WriteFile(std::make_unique<StringStream>(file)), WriteComplete);
+    EXPECT_NE(file.find("\\begin{helpgrouping}{" + std::string(c.bytes) + "}"), std::string::npos)
+        << CodePageName(c.page);
   }
 }
 
