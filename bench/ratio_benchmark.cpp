@@ -112,18 +112,22 @@ double Fastest(Measure&& measure) {
   return best;
 }
 
-// A run that must succeed; returns its time.
+// A run that must succeed; returns its time. A failed run marks the
+// benchmark failed (its ratios then mean nothing) and is not tried again.
 double TimedRun(benchmark::State& state, const std::string& directory, const std::vector<std::string>& args,
                 ProgramRun* last = nullptr) {
-  return Fastest([&] {
+  bool failed = false;
+  double seconds = Fastest([&] {
+    if (failed) return 0.0;
     ProgramRun run = RunProgram(directory, args);
     if (run.ExitCode != 0) {
       state.SkipWithError(("exit code " + std::to_string(run.ExitCode) + ": " + run.Output.substr(0, 400)).c_str());
-      throw std::runtime_error("run failed");
+      failed = true;
     }
     if (last) *last = run;
     return run.Seconds;
   });
+  return failed ? 0 : seconds;
 }
 
 // The number after "Topics:" in a run's summary.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -118,6 +119,20 @@ TEST_F(EndToEnd, OptionsWithoutFilesDocumentNoUnit) {
   // Both passes run over nothing; no statistics, no help file, then usage.
   EXPECT_EQ(result.output, Banner() + "Pass 1 ...\nPass 2 ...\n\n" + kUsage);
   EXPECT_TRUE(std::filesystem::is_empty(root_));
+}
+
+// The process leaves the run's memory to the system, but not its temporary
+// files: with /L the store of topic text is a file in the current directory.
+TEST_F(EndToEnd, RunsWithTheLinkBufferOnDiskLeaveNoTemporaryFile) {
+  std::ofstream("shapes.pas") << "unit Shapes;\ninterface\nconst\n  Max = 10; { The largest. }\nimplementation\nend.\n";
+  for (const char* format : {"/FP", "/FH", "/FB"}) {
+    Result result = RunUnitdocs({format, "/L", "/Oshapes.out", "shapes.pas"});
+    EXPECT_EQ(result.exitCode, 0) << format << "\n" << result.output;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"shapes.out", "shapes.pas"})) << format;
+  }
 }
 
 }  // namespace

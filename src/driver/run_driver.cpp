@@ -96,7 +96,7 @@ int RunDriver::Main(const std::vector<std::string>& args) {
   };
   progress_ = [this](std::int32_t done) { ShowPercentComplete(done); };
 
-  return programEnd_.Run([&] {
+  const int code = programEnd_.Run([&] {
     ShowBanner();
     Settings.ExpandTabs = true;
     ParseCommandLine(args, Settings, Queue);
@@ -108,6 +108,10 @@ int RunDriver::Main(const std::vector<std::string>& args) {
     scanner_.DoneScanner();
     console_.flush();
   });
+  // However the run ended, its temporary files go now; its memory may wait
+  // for the driver's end, or the process's.
+  storage_.RemoveTemporaryFiles();
+  return code;
 }
 
 std::unique_ptr<Utf8Converter> RunDriver::OpenSourceConverter() {
@@ -213,7 +217,8 @@ void RunDriver::Run() {
   run.ContentsTopic.reset();
   run.CurrentTopic.reset();
   run.Writer = nullptr;
-  writer_.reset();
+  // The writer's tables go with the driver; its temporary files go now.
+  storage_.RemoveTemporaryFiles();
 
   if (run.UnitCount == 0) {
     console_.flush();

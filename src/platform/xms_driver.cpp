@@ -1,11 +1,58 @@
 #include "platform/xms_driver.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace unitdocs {
 
 namespace {
 constexpr std::uint32_t kKb = 1024;
+}
+
+XmsDriver::Region& XmsDriver::Region::operator=(Region&& other) noexcept {
+  if (this != &other) {
+    Release();
+    base_ = std::exchange(other.base_, nullptr);
+    reserved_ = std::exchange(other.reserved_, 0);
+    size_ = std::exchange(other.size_, 0);
+    written_ = std::exchange(other.written_, 0);
+  }
+  return *this;
+}
+
+bool XmsDriver::Region::Reserve(std::size_t bytes) {
+  Release();
+  if (bytes == 0) return true;
+  void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (at == MAP_FAILED) return false;
+  base_ = static_cast<std::uint8_t*>(at);
+  reserved_ = bytes;
+  return true;
+}
+
+void XmsDriver::Region::Resize(std::size_t size) {
+  size = std::min(size, reserved_);
+  if (size > size_ && written_ > size_) {
+    std::memset(base_ + size_, 0, std::min(size, written_) - size_);
+  }
+  if (size < size_) {
+    // Whole pages past the new end go back to the host.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t keep = (size + page - 1) / page * page;
+    if (keep < size_) madvise(base_ + keep, size_ - keep, MADV_DONTNEED);
+  }
+  size_ = size;
+  written_ = std::max(written_, size_);
+}
+
+void XmsDriver::Region::Release() {
+  if (base_ != nullptr) munmap(base_, reserved_);
+  base_ = nullptr;
+  reserved_ = size_ = written_ = 0;
 }
 
 XmsDriver::XmsDriver(std::uint16_t capacityKb, std::uint16_t handleCount)
@@ -40,9 +87,13 @@ std::uint16_t XmsDriver::AllocateBlock(std::uint16_t kb, std::uint16_t& handle, 
   for (std::size_t i = 0; i < handles_.size(); ++i) {
     Block& b = handles_[i];
     if (b.used) continue;
+    if (!b.data.Reserve(std::size_t{capacityKb_} * kKb)) {
+      bl = XmsAllMemoryAllocated;
+      return 0;
+    }
     b.used = true;
     b.kb = kb;
-    b.data.assign(std::size_t{kb} * kKb, 0);
+    b.data.Resize(std::size_t{kb} * kKb);
     allocatedKb_ += kb;
     handle = static_cast<std::uint16_t>(i + 1);
     return 1;
@@ -58,7 +109,9 @@ std::uint16_t XmsDriver::FreeBlock(std::uint16_t handle, std::uint8_t& bl) {
     return 0;
   }
   allocatedKb_ -= b->kb;
-  *b = Block();
+  b->used = false;
+  b->kb = 0;
+  b->data = Region();
   return 1;
 }
 
@@ -74,7 +127,7 @@ std::uint16_t XmsDriver::ReallocateBlock(std::uint16_t handle, std::uint16_t kb,
   }
   allocatedKb_ = allocatedKb_ - b->kb + kb;
   b->kb = kb;
-  b->data.resize(std::size_t{kb} * kKb);  // vector growth is geometric: 1 KB steps stay cheap
+  b->data.Resize(std::size_t{kb} * kKb);
   return 1;
 }
 
@@ -100,15 +153,15 @@ std::uint16_t XmsDriver::MoveBlock(const XmsMoveRecord& record, void* convention
       bl = badHandle;
       return false;
     }
-    if (offset > b->data.size()) {
+    if (offset > b->data.Size()) {
       bl = badOffset;
       return false;
     }
-    if (record.Length > b->data.size() - offset) {
+    if (record.Length > b->data.Size() - offset) {
       bl = XmsInvalidLength;
       return false;
     }
-    at = b->data.data() + offset;
+    at = b->data.Data() + offset;
     return true;
   };
   std::uint8_t* from = nullptr;

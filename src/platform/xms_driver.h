@@ -65,10 +65,34 @@ class XmsDriver {
   std::uint16_t OpenHandles() const;
 
  private:
+  // A block reserves address space for the whole capacity when allocated, so
+  // that it can grow in place; the host gives it memory only where it is
+  // written, and takes back what a shrink or a free gives up.
+  class Region {
+   public:
+    Region() = default;
+    ~Region() { Release(); }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    Region& operator=(Region&& other) noexcept;
+    /// Reserves room for bytes; false when the host has no address space.
+    bool Reserve(std::size_t bytes);
+    /// Makes size bytes valid, those beyond the old size zero.
+    void Resize(std::size_t size);
+    std::uint8_t* Data() const { return base_; }
+    std::size_t Size() const { return size_; }
+
+   private:
+    void Release();
+    std::uint8_t* base_ = nullptr;
+    std::size_t reserved_ = 0;
+    std::size_t size_ = 0;
+    std::size_t written_ = 0;  // bytes from the start that may be non-zero
+  };
   struct Block {
     bool used = false;
     std::uint16_t kb = 0;
-    std::vector<std::uint8_t> data;
+    Region data;
   };
   Block* Find(std::uint16_t handle);
   const Block* Find(std::uint16_t handle) const;

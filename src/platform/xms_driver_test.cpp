@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cstring>
 
 namespace unitdocs {
@@ -48,6 +51,21 @@ TEST(XmsDriver, MovesBetweenConventionalMemoryAndBlocks) {
   ASSERT_EQ(xms.MoveBlock({4, h, 1021, h, 0}, nullptr, bl), 1);
   ASSERT_EQ(xms.MoveBlock({4, h, 0, 0, 0}, back, bl), 1);
   EXPECT_EQ(std::memcmp(back, data, 4), 0);
+
+  // What a shrink gives up comes back as zeros when the block grows again,
+  // in the same block and in the next one allocated.
+  std::vector<std::uint8_t> full(4096, 0xAB), read(4096, 0xFF);
+  ASSERT_EQ(xms.ReallocateBlock(h, 4, bl), 1);
+  ASSERT_EQ(xms.MoveBlock({4096, 0, 0, h, 0}, full.data(), bl), 1);
+  ASSERT_EQ(xms.ReallocateBlock(h, 1, bl), 1);
+  ASSERT_EQ(xms.ReallocateBlock(h, 4, bl), 1);
+  ASSERT_EQ(xms.MoveBlock({4096, h, 0, 0, 0}, read.data(), bl), 1);
+  EXPECT_EQ(std::count(read.begin(), read.begin() + 1024, 0xAB), 1024);
+  EXPECT_EQ(std::count(read.begin() + 1024, read.end(), 0), 3072);
+  ASSERT_EQ(xms.FreeBlock(h, bl), 1);
+  ASSERT_EQ(xms.AllocateBlock(4, h, bl), 1);
+  ASSERT_EQ(xms.MoveBlock({4096, h, 0, 0, 0}, read.data(), bl), 1);
+  EXPECT_EQ(std::count(read.begin(), read.end(), 0), 4096);
 }
 
 TEST(XmsDriver, MoveChecksLengthHandlesAndBounds) {

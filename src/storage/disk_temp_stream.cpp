@@ -1,6 +1,7 @@
 #include "storage/disk_temp_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 namespace unitdocs {
@@ -19,9 +20,25 @@ std::int64_t TempDiskFree(std::string_view tempList) {
 DiskTempStream::DiskTempStream(std::unique_ptr<std::uint8_t[]> buffer, std::size_t bufferSize)
     : BufferedFileStream(-1, false, std::move(buffer), bufferSize) {}
 
+void DiskStreamSet::RemoveFiles() {
+  while (!live_.empty()) {
+    DiskTempStream* stream = *live_.begin();
+    stream->RemoveFile();
+    stream->Error(StreamAccessError, EBADF);
+  }
+}
+
+void DiskTempStream::RemoveFile() {
+  CloseFile();
+  file_.reset();
+  if (set_) set_->live_.erase(this);
+  set_ = nullptr;
+}
+
 std::unique_ptr<DiskTempStream> DiskTempStream::Create(std::string_view tempList,
                                                        std::size_t bufferSize,
-                                                       std::int64_t minSize, std::int64_t maxSize) {
+                                                       std::int64_t minSize, std::int64_t maxSize,
+                                                       DiskStreamSet* set) {
   bufferSize = std::max<std::size_t>(bufferSize, 1);
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[bufferSize]);
   if (!buffer) return nullptr;
@@ -46,7 +63,13 @@ std::unique_ptr<DiskTempStream> DiskTempStream::Create(std::string_view tempList
     s->Seek(minSize);
     s->Truncate();
     s->Seek(0);
-    if (s->Status() == StreamOk || !more) return s;
+    if (s->Status() == StreamOk || !more) {
+      if (set) {
+        set->live_.insert(s.get());
+        s->set_ = set;
+      }
+      return s;
+    }
     // This directory cannot take the file: remove it and try the next.
     s->CloseFile();
     s->file_.reset();
@@ -55,10 +78,7 @@ std::unique_ptr<DiskTempStream> DiskTempStream::Create(std::string_view tempList
   return s;
 }
 
-DiskTempStream::~DiskTempStream() {
-  CloseFile();
-  file_.reset();
-}
+DiskTempStream::~DiskTempStream() { RemoveFile(); }
 
 bool DiskTempStream::SecureUpTo(std::int64_t end) {
   if (end <= secured_) return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/temp_files.h"
 #include "storage/file_stream.h"
@@ -17,6 +18,28 @@ namespace unitdocs {
 /// directories of a ";"-separated list (one that cannot tell counts 0).
 std::int64_t TempDiskFree(std::string_view tempList);
 
+class DiskTempStream;
+
+/// The disk streams of a run that still have a file, so that the files can
+/// all be deleted when the run ends, whether or not their streams are
+/// destroyed then (a process that ends leaves its memory to the system).
+class DiskStreamSet {
+ public:
+  DiskStreamSet() = default;
+  DiskStreamSet(const DiskStreamSet&) = delete;
+  DiskStreamSet& operator=(const DiskStreamSet&) = delete;
+  /// Deletes the files that remain.
+  ~DiskStreamSet() { RemoveFiles(); }
+
+  /// Closes and deletes the file of every stream in the set; the streams
+  /// then fail (StreamAccessError) at every use.
+  void RemoveFiles();
+
+ private:
+  friend class DiskTempStream;
+  std::unordered_set<DiskTempStream*> live_;
+};
+
 class DiskTempStream : public BufferedFileStream {
  public:
   /// Tries the directories of tempList in turn: creates a temporary file,
@@ -25,8 +48,11 @@ class DiskTempStream : public BufferedFileStream {
   /// directory yields a file, StreamInitError; when the last one made a file
   /// but could not reserve it, that error (the file goes with the stream).
   /// Null when the buffer of bufferSize bytes cannot be allocated.
+  /// A stream with a file joins set, when given, until the file is deleted.
+  /// REQUIRES: set outlives the stream.
   static std::unique_ptr<DiskTempStream> Create(std::string_view tempList, std::size_t bufferSize,
-                                                std::int64_t minSize, std::int64_t maxSize);
+                                                std::int64_t minSize, std::int64_t maxSize,
+                                                DiskStreamSet* set = nullptr);
   /// Flushes and closes the file, then deletes it.
   ~DiskTempStream() override;
 
@@ -41,8 +67,12 @@ class DiskTempStream : public BufferedFileStream {
 
  private:
   DiskTempStream(std::unique_ptr<std::uint8_t[]> buffer, std::size_t bufferSize);
+  friend class DiskStreamSet;
+  /// Closes and deletes the file now and leaves the set.
+  void RemoveFile();
 
   std::unique_ptr<TempFile> file_;
+  DiskStreamSet* set_ = nullptr;
   std::int64_t secured_ = 0;  // the first secured_ bytes have their blocks reserved
 };
 

@@ -40,7 +40,7 @@ std::unique_ptr<Stream> TempStorage::TryKind(std::uint8_t kind, std::int64_t ini
       if (XmsFreeBytes() >= maxSize) return std::make_unique<XmsStream>(xms_, initSize, maxSize);
       return nullptr;
     case StorageDisk:
-      if (TempDiskFree() >= maxSize) return DiskTempStream::Create(tempList_, 2048, initSize, maxSize);
+      if (TempDiskFree() >= maxSize) return DiskTempStream::Create(tempList_, 2048, initSize, maxSize, &disks_);
       return nullptr;
     default:
       return nullptr;

@@ -12,6 +12,7 @@
 
 #include "platform/ems_manager.h"
 #include "platform/xms_driver.h"
+#include "storage/disk_temp_stream.h"
 #include "storage/ems_stream.h"
 #include "storage/memory_stream.h"
 #include "storage/stream.h"
@@ -89,6 +90,10 @@ class TempStorage {
   MemoryBudget& Memory() { return memory_; }
   const std::string& TempList() const { return tempList_; }
 
+  /// Deletes the files of the disk streams made here now, rather than when
+  /// the streams go; the streams fail from then on.
+  void RemoveTemporaryFiles() { disks_.RemoveFiles(); }
+
  private:
   std::unique_ptr<Stream> TryKind(std::uint8_t kind, std::int64_t initSize, std::int64_t maxSize);
 
@@ -98,6 +103,7 @@ class TempStorage {
   XmsAccess xms_;
   MemoryBudget memory_;
   std::string tempList_;
+  DiskStreamSet disks_;
 };
 
 }  // namespace unitdocs

@@ -127,14 +127,7 @@ void SymbolTable::SettleStack() const {
 }
 
 Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
-  const bool anyKind = kinds == kAnyKind;
   const std::size_t slot = static_cast<std::size_t>(id);
-  SettledFind* find = nullptr;
-  if (anyKind) {
-    if (slot >= settledFinds_.size()) settledFinds_.resize(std::max<std::size_t>(slot + 1, names_.Count()));
-    find = &settledFinds_[slot];
-    if (find->Generation == generation_) return find->Found;
-  }
   // The symbols of that name, unless there are more of them than scopes to
   // search, when searching the scopes costs less.
   Symbol* found = nullptr;
@@ -155,10 +148,6 @@ Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
       Symbol* s = stack_[i - 1]->FindId(id);
       if (s && HasKind(*s, kinds)) found = s;
     }
-  }
-  if (find) {
-    find->Generation = generation_;
-    find->Found = found;
   }
   return found;
 }

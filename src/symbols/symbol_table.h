@@ -103,11 +103,7 @@ class SymbolTable {
   // position, and a name is sought there through the list of symbols of that
   // name declared in such scopes anywhere, taking the one whose scope lies
   // highest. The settling holds until a pop reaches into it or a declaration
-  // goes into one of its scopes, and what each name found is kept meanwhile.
-  struct SettledFind {
-    std::uint32_t Generation = 0;  // the settling it was found in; stale otherwise
-    Symbol* Found = nullptr;
-  };
+  // goes into one of its scopes.
   struct OfName {
     Symbol* Declared;
     std::int32_t Previous;  // the entry of the same name declared before, or -1
@@ -132,7 +128,6 @@ class SymbolTable {
   std::vector<Scope*> stack_;  // bottom first
   mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
   mutable std::uint32_t generation_ = 0;  // counts the settlings
-  mutable std::vector<SettledFind> settledFinds_;  // by name index
   std::vector<OfName> ofName_;            // every symbol of a scope that can be settled
   std::vector<std::int32_t> lastOfName_;  // by name index: its last entry in ofName_, or -1
 };
