@@ -70,8 +70,9 @@ void Scope::GrowById() {
 }
 
 void Scope::StoreById(Symbol* symbol) {
-  // At most half full, so that probes stay short and always end at a free slot.
-  if (static_cast<std::size_t>(idCount_) + 1 > byId_.size() / 2) GrowById();
+  // At most three quarters full, so that probes stay short and always end at
+  // a free slot.
+  if (static_cast<std::size_t>(idCount_) + 1 > byId_.size() / 4 * 3) GrowById();
   const std::size_t mask = byId_.size() - 1;
   std::size_t i = SlotOf(symbol->NameId);
   while (byId_[i].Id != NoName) i = (i + 1) & mask;

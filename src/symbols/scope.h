@@ -4,7 +4,8 @@
 // FirstSymbol through NextInScope). Lookups by name go through a hash of the
 // names' pool indices, since the parser looks up every identifier it links:
 // an open-addressing table of {index, symbol} probed linearly and kept at
-// most half full, so that a lookup reads one or two adjacent slots.
+// most three quarters full, so that a lookup reads a few adjacent slots
+// while a unit's scope of a hundred names takes 2 KB rather than 4.
 //
 // Only the few readers of the sorted order need it, and only after the
 // declarations: a symbol is appended to the slots when declared and put in
