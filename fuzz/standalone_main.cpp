@@ -48,6 +48,10 @@ int main(int argc, char** argv) {
       continue;
     }
     std::ifstream in(arg, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot read %s\n", arg.c_str());
+      return 1;
+    }
     corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     RunOne(corpus.back());
   }

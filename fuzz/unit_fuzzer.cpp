@@ -81,10 +81,12 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
 
 // A fresh directory for one input, made current and the place for temporary
 // files; removed when the input is done, so that a campaign ended by a signal
-// leaves at most one behind.
+// leaves at most one behind. The directory that was current before comes back
+// afterwards: the fuzzer reads its corpus and writes new inputs by the paths
+// it was given, which may be relative.
 class WorkDir {
  public:
-  WorkDir() {
+  WorkDir() : start_(fs::current_path()) {
     char pattern[] = "/tmp/unitdocs-fuzz-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
     path_ = pattern;
@@ -93,7 +95,7 @@ class WorkDir {
   }
   ~WorkDir() {
     std::error_code ignored;
-    fs::current_path(path_.parent_path(), ignored);
+    fs::current_path(start_, ignored);
     fs::remove_all(path_, ignored);
   }
   WorkDir(const WorkDir&) = delete;
@@ -101,6 +103,7 @@ class WorkDir {
   const fs::path& Path() const { return path_; }
 
  private:
+  fs::path start_;
   fs::path path_;
 };
 
