@@ -32,23 +32,6 @@ constexpr int kLanguageLevel = 9;  // every word of the keyword table is a keywo
 // large help file; the bytes written are the same with any size.
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
-// Removes a half-written help file on every way out of the run, unless the
-// file was completed and renamed over its target.
-class PendingFile {
- public:
-  explicit PendingFile(std::string path) : path_(std::move(path)) {}
-  ~PendingFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  const std::string& Path() const { return path_; }
-  void Release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 // The DOS error code closest to a host errno, for the error texts.
 std::uint16_t DosErrorOf(int error) {
   switch (error) {
@@ -74,6 +57,10 @@ bool IsStreamTarget(const std::string& path) {
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
 }
+
+// The reason a file could not be made in a directory: there, a name that
+// is not found is the directory's.
+std::string CreateErrorText(int error) { return SystemErrorText(error == ENOENT ? 3 : DosErrorOf(error)); }
 
 }  // namespace
 
@@ -138,10 +125,8 @@ std::unique_ptr<HelpWriter> RunDriver::CreateHelpWriter() {
       FatalError("The ." + Settings.OutputExtension +
                  " format is not available in this version; use /FP for LEAFCOMP .TXT");
   }
-  if (!writer) {
-    console_.flush();
-    FatalError("Cannot create " + Settings.OutputFileName);
-  }
+  // A writer is only refused its storage or its memory.
+  if (!writer) EndStoreFailureOrOutOfMemory();
   return writer;
 }
 
@@ -162,10 +147,7 @@ void RunDriver::Run() {
 
   std::int32_t contents = topics_.AllocateTopic();
   run.ContentsTopic = writer_->NewTopic(contents, nullptr);
-  if (!run.ContentsTopic) {
-    console_.flush();
-    FatalError("Out of memory");
-  }
+  if (!run.ContentsTopic) EndStoreFailureOrOutOfMemory();
   run.ContentsTopicNumber = contents;
   writer_->SetMainTopic(contents);
 
@@ -206,6 +188,9 @@ void RunDriver::Run() {
   }
 
   console_ << '\n';
+  // The text that the temporary store refused is lost: the file would be
+  // incomplete, and its size is not known.
+  if (storage_.StoreFailure().Error != 0) EndStoreFailureOrOutOfMemory();
   if (scanner_.LinesRead > 0) WriteStatistics();
 
   if (writer_->TopicCount() > 0) {
@@ -251,21 +236,14 @@ void RunDriver::WriteHelpFile() {
   }
   // The file is written under a unique name in the target's directory, so
   // that a failed run leaves no truncated file and the previous one intact.
-  std::string pattern = target + ".XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
+  PendingFile pending(target);
+  if (pending.Path().empty()) {
     console_.flush();
-    FatalError("Cannot create " + Settings.OutputFileName);
+    FatalError("Cannot create " + Settings.OutputFileName + ": " + CreateErrorText(pending.Error()));
   }
-  PendingFile pending(pattern);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
 
   WriteHelpFileAt(pending.Path());
-  if (::rename(pending.Path().c_str(), target.c_str()) != 0) FailWriting("Cannot create ", errno);
-  pending.Release();
+  if (int error = pending.Commit(); error != 0) FailWriting("Cannot create ", error);
 }
 
 void RunDriver::WriteIntoStream(const std::string& target) {
@@ -306,9 +284,10 @@ void RunDriver::WriteIntoStream(const std::string& target) {
 void RunDriver::WriteHelpFileAt(const std::string& path) {
   std::unique_ptr<BufferedFileStream> out =
       BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Update, kOutputBufferSize);
-  if (!out || out->Status() != StreamOk) {
+  if (!out) EndOutOfMemory();  // the output buffer, not the file
+  if (out->Status() != StreamOk) {
     console_.flush();
-    FatalError("Cannot create " + Settings.OutputFileName);
+    FatalError("Cannot create " + Settings.OutputFileName + ": " + CreateErrorText(out->ErrorInfo()));
   }
   WriteStatus status = writer_->WriteFile(std::move(out));
   if (status == WriteRefused) {
@@ -341,18 +320,42 @@ void RunDriver::ShowPercentComplete(std::int32_t done) {
 }
 
 void RunDriver::OutOfMemoryReport(RunExitState& state) {
-  if (!state.RuntimeError || state.ExitCode != 214) return;
-  console_ << '\n'
-           << "ERROR - Out of memory\n"
-           << "  UNITDOCS has run out of memory for its symbol tables.\n"
-           << "  The following changes may increase the available memory:\n"
-           << "   - use the protected mode UNITDOCP.\n";
-  if (!Settings.LinkBufferOnDisk) console_ << "   - use the /L option to put the temporary buffer on disk.\n";
-  console_ << "   - remove TSRs from memory, and free up as much EMS/XMS as \n"
-           << "     possible\n"
-           << "   - run UNITDOCP on a machine with more RAM.\n";
-  console_.flush();
+  if (!state.RuntimeError || state.ExitCode != OutOfMemoryError) return;
   state.ErrorHandled = true;
+  // What ran out was the temporary store (topic buffers go to disk when
+  // memory, EMS and XMS are taken): its directory and reason say more.
+  if (storage_.StoreFailure().Error != 0) {
+    console_ << '\n' << ' ' << StoreFailureText() << '\n';
+    console_.flush();
+    state.ExitCode = 1;
+    return;
+  }
+  ShowOutOfMemoryAdvice(console_, Settings.LinkBufferOnDisk);
+}
+
+std::string RunDriver::StoreFailureText() const {
+  const TempStorage::Failure& failure = storage_.StoreFailure();
+  return "Error writing the temporary store in " + failure.Directory + ": " + CreateErrorText(failure.Error);
+}
+
+void RunDriver::EndStoreFailureOrOutOfMemory() {
+  if (storage_.StoreFailure().Error == 0) EndOutOfMemory();
+  console_ << '\n';
+  console_.flush();
+  FatalError(StoreFailureText());
+}
+
+void ShowOutOfMemoryAdvice(std::ostream& console, bool linkBufferOnDisk) {
+  console << '\n'
+          << "ERROR - Out of memory\n"
+          << "  UNITDOCS has run out of memory for its symbol tables.\n"
+          << "  The following changes may increase the available memory:\n"
+          << "   - use the protected mode UNITDOCP.\n";
+  if (!linkBufferOnDisk) console << "   - use the /L option to put the temporary buffer on disk.\n";
+  console << "   - remove TSRs from memory, and free up as much EMS/XMS as \n"
+          << "     possible\n"
+          << "   - run UNITDOCP on a machine with more RAM.\n";
+  console.flush();
 }
 
 }  // namespace unitdocs

@@ -24,6 +24,10 @@
 
 namespace unitdocs {
 
+/// The advice printed when memory runs out; the /L line only when the link
+/// buffer is not on disk already.
+void ShowOutOfMemoryAdvice(std::ostream& console, bool linkBufferOnDisk);
+
 /// Everything one run owns, in the order it is built (and torn down backwards).
 class RunDriver {
  public:
@@ -68,6 +72,11 @@ class RunDriver {
   /// Ends the run with what + the output name + the text of a host error.
   [[noreturn]] void FailWriting(const char* what, int error);
   void WriteStatistics();
+  /// The temporary store's failure: its directory and the host's reason.
+  std::string StoreFailureText() const;
+  /// Ends the run with the temporary store's failure when it has failed,
+  /// else as out of memory: what a writer or topic that cannot be made means.
+  [[noreturn]] void EndStoreFailureOrOutOfMemory();
 
   std::ostream& console_;
   bool terminal_;

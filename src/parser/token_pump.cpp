@@ -11,6 +11,7 @@
 #include "storage/stream.h"
 #include "symbols/symbol_table.h"
 #include "util/errors.h"
+#include "util/run_end.h"
 #include "util/strings.h"
 #include "writers/base/help_writer.h"
 #include "writers/base/topic_writer.h"
@@ -296,7 +297,7 @@ void Parser::OpenSymbolTopic(Symbol* symbol) {
     return;
   }
   run_.CurrentTopic = run_.Writer->NewTopic(symbol->Topic, symbol);
-  if (!run_.CurrentTopic) FatalError("Out of memory");
+  if (!run_.CurrentTopic) EndOutOfMemory();
   FixedFont = false;
   run_.CurrentTopic->SetEmphasis(true);
   run_.CurrentSymbol = symbol;

@@ -12,6 +12,7 @@
 #include "scanner/scanner.h"
 #include "symbols/symbol_table.h"
 #include "util/errors.h"
+#include "util/run_end.h"
 #include "util/settings.h"
 #include "util/strings.h"
 #include "writers/base/help_writer.h"
@@ -126,7 +127,7 @@ void Parser::ProcessFile(SourceEntry& entry) {
   if (unit && run_.Writer) {
     const std::int32_t topic = unit->Topic;
     run_.CurrentTopic = run_.Writer->NewTopic(topic, nullptr);
-    if (!run_.CurrentTopic) FatalError("Out of memory");
+    if (!run_.CurrentTopic) EndOutOfMemory();
     if (run_.Writer->IndexEntries) run_.Writer->IndexEntries->AddIndexEntry(name, "Unit", topic);
     TopicWriter& heading = *run_.CurrentTopic;
     heading.SetEmphasis(true);

@@ -24,6 +24,13 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// An open directory, closed however the reading of it ends (a shortage of
+// memory while its names are kept throws).
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using OpenDir = std::unique_ptr<DIR, DirCloser>;
+
 bool EntryExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -33,14 +40,13 @@ bool EntryExists(const std::string& path) {
 // of several, the first in byte order, so that the choice does not depend on
 // the order the host lists them. Empty when there is none.
 std::string FindEntryNoCase(const std::string& directory, std::string_view name) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
+  OpenDir dir(opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return {};
   std::string best;
-  while (dirent* entry = readdir(dir)) {
+  while (dirent* entry = readdir(dir.get())) {
     std::string_view entryName(entry->d_name);
     if (SameNoCase(entryName, name) && (best.empty() || entryName < best)) best = entryName;
   }
-  closedir(dir);
   return best;
 }
 
@@ -141,24 +147,25 @@ struct HostPathResolver::Listing {
   bool Read(const char* hostDir, const struct stat& st) {
     Entries.clear();
     FirstByFolded.clear();
-    Device = st.st_dev;
-    Inode = st.st_ino;
-    Modified = st.st_mtim;
-    DIR* dir = opendir(hostDir);
-    if (dir == nullptr) return false;
-    while (dirent* entry = readdir(dir)) {
+    Modified = {};  // a listing cut short by a shortage of memory is never current
+    OpenDir dir(opendir(hostDir));
+    if (!dir) return false;
+    while (dirent* entry = readdir(dir.get())) {
       Entry& e = Entries.emplace_back();
       e.Name = entry->d_name;
       e.Folded = e.Name;
       for (char& c : e.Folded) c = FoldChar(c);
       e.Type = entry->d_type;
     }
-    closedir(dir);
+    dir.reset();
     std::sort(Entries.begin(), Entries.end(), [](const Entry& a, const Entry& b) {
       return a.Folded != b.Folded ? a.Folded < b.Folded : a.Name < b.Name;
     });
     FirstByFolded.reserve(Entries.size());
     for (std::size_t i = 0; i < Entries.size(); ++i) FirstByFolded.try_emplace(Entries[i].Folded, i);
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    Modified = st.st_mtim;
     return true;
   }
 

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/host_env.h"
+#include "platform/host_io.h"
 
 namespace unitdocs {
 
@@ -53,14 +55,22 @@ std::string NextTempDir(std::string& list) {
   return dir;
 }
 
-std::int64_t FileSystemFreeBytes(const std::string& directory) {
+std::int64_t FileSystemFreeBytes(const std::string& directory, int* error) {
   struct statvfs fs;
-  if (statvfs(directory.c_str(), &fs) != 0) return -1;
+  if (statvfs(directory.c_str(), &fs) != 0) {
+    if (error) *error = errno;
+    return -1;
+  }
   return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
 }
 
 TempFile::TempFile(const std::string& directory) {
   std::string path = directory + "unitdocs-XXXXXX";
+  if (FaultDue(FaultKind::TempFile)) {
+    error_ = errno;
+    return;
+  }
+  SignalBlock block;
   // mkostemp makes the name unique, creates the file with O_EXCL and mode 0600.
   int fd = mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -69,6 +79,7 @@ TempFile::TempFile(const std::string& directory) {
   }
   handle_ = fd;
   path_ = std::move(path);
+  cleanup_ = CleanupPath(path_);
 }
 
 TempFile::~TempFile() { Remove(); }
@@ -119,10 +130,48 @@ int TempFile::Remove() {
     handle_ = -1;
   }
   if (!path_.empty()) {
+    SignalBlock block;
     if (unlink(path_.c_str()) != 0 && errno != ENOENT) rc = errno;
     path_.clear();
+    cleanup_.Drop();
   }
   return rc;
+}
+
+PendingFile::PendingFile(const std::string& target) : target_(target) {
+  std::string path = target + ".XXXXXX";
+  if (FaultDue(FaultKind::Open)) {
+    error_ = errno;
+    return;
+  }
+  SignalBlock block;
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
+  path_ = std::move(path);
+  cleanup_ = CleanupPath(path_);
+  // mkostemp gives mode 0600; a help file gets what any new file would.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  close(fd);
+}
+
+PendingFile::~PendingFile() {
+  if (path_.empty()) return;
+  SignalBlock block;
+  unlink(path_.c_str());
+  cleanup_.Drop();
+}
+
+int PendingFile::Commit() {
+  SignalBlock block;
+  if (HostRename(path_.c_str(), target_.c_str()) != 0) return errno;
+  path_.clear();
+  cleanup_.Drop();
+  return 0;
 }
 
 }  // namespace unitdocs

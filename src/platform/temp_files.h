@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/signal_cleanup.h"
+
 namespace unitdocs {
 
 /// The host's list of temporary directories, ";"-separated: the value of TEMP
@@ -17,11 +19,13 @@ std::string HostTempList();
 std::string NextTempDir(std::string& list);
 
 /// Free bytes for an unprivileged user on the file system holding directory;
-/// -1 when it cannot be told (no such directory).
-std::int64_t FileSystemFreeBytes(const std::string& directory);
+/// -1 when it cannot be told (no such directory), the host's error number
+/// then in *error when error is given.
+std::int64_t FileSystemFreeBytes(const std::string& directory, int* error = nullptr);
 
 /// A temporary file: created with a unique name, exclusively, readable and
-/// writable by its owner only; closed and deleted when the object goes.
+/// writable by its owner only; closed and deleted when the object goes, or
+/// by the signal clean-up when a signal ends the run first.
 class TempFile {
  public:
   /// Creates the file in directory (a path ending in "/"). On failure Handle()
@@ -51,6 +55,32 @@ class TempFile {
   int handle_ = -1;
   int error_ = 0;
   std::string path_;
+  CleanupPath cleanup_;
+};
+
+/// A file that is to replace target once it is complete: created exclusively
+/// under a unique name beside it (target + ".XXXXXX"), with the permissions a
+/// new file gets; deleted when the object goes (or by the signal clean-up)
+/// unless Commit has renamed it over the target.
+class PendingFile {
+ public:
+  /// On failure Path() is empty and Error() the host's error number.
+  explicit PendingFile(const std::string& target);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  int Error() const { return error_; }
+  /// Renames the file over the target; 0 or the host's error number (the
+  /// file is then still deleted when the object goes).
+  int Commit();
+
+ private:
+  std::string target_;
+  std::string path_;
+  int error_ = 0;
+  CleanupPath cleanup_;
 };
 
 }  // namespace unitdocs

@@ -75,6 +75,7 @@ void DictCheck(int result, std::ostream& out) {
     default: break;
   }
   if (message) out << message << '\n' << std::flush;
+  if (result == DictNoMemory) EndOutOfMemory();
   EndRun(0);
 }
 

@@ -111,15 +111,17 @@ TEST(Dictionary, FreeEmptiesTheTable) {
   EXPECT_EQ(DictKeyOf(d, 1), "");
 }
 
-TEST(Dictionary, CheckReportsAndEndsWithExitCodeZero) {
+// A shortage ends as every shortage of the run does (214, the advice follows).
+TEST(Dictionary, CheckReportsAndEndsTheRun) {
   struct Case {
     int Result;
     const char* Output;
+    int ExitCode;
   } cases[] = {
-      {DictTooManyBuckets, "Requested dictionary size exceeds allowable bounds\n"},
-      {DictNoMemory, "Insufficient memory available to allocate dictionary element\n"},
-      {DictBadValueSize, "Illegal size of key specified\n"},
-      {7, ""},
+      {DictTooManyBuckets, "Requested dictionary size exceeds allowable bounds\n", 0},
+      {DictNoMemory, "Insufficient memory available to allocate dictionary element\n", 214},
+      {DictBadValueSize, "Illegal size of key specified\n", 0},
+      {7, "", 0},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
@@ -127,7 +129,7 @@ TEST(Dictionary, CheckReportsAndEndsWithExitCodeZero) {
       DictCheck(c.Result, out);
       ADD_FAILURE() << "DictCheck returned for " << c.Result;
     } catch (const RunEnd& end) {
-      EXPECT_EQ(end.ExitCode(), 0);
+      EXPECT_EQ(end.ExitCode(), c.ExitCode);
     }
     EXPECT_EQ(out.str(), c.Output);
   }

@@ -64,6 +64,10 @@ void Scanner::OpenFailed(int dosError, const std::string& name, bool atPlace) {
   EndRun(1);
 }
 
-void Scanner::SystemError(int code) { ReportSourceError(SystemErrorText(static_cast<std::uint16_t>(code))); }
+void Scanner::SystemError(int code) {
+  // A shortage of memory ends the run as every other one does, with the advice.
+  if (code == 203) EndOutOfMemory();
+  ReportSourceError(SystemErrorText(static_cast<std::uint16_t>(code)));
+}
 
 }  // namespace unitdocs

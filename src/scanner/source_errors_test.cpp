@@ -117,11 +117,25 @@ TEST(SourceErrors, WithoutLocationOnlyTheText) {
   TestScanner t;
   t.scanner.ShowErrorLocation = false;
   try {
-    t.scanner.SystemError(203);
+    t.scanner.SystemError(5);
+    ADD_FAILURE() << "SystemError returned";
   } catch (const RunEnd& end) {
     EXPECT_EQ(end.ExitCode(), 1);
   }
-  EXPECT_EQ(t.console.str(), "Insufficient memory\n");
+  EXPECT_EQ(t.console.str(), "File access denied\n");
+}
+
+// A shortage of memory is left to the out-of-memory report of the run.
+TEST(SourceErrors, InsufficientMemoryEndsAsOutOfMemory) {
+  TestScanner t;
+  try {
+    t.scanner.SystemError(203);
+    ADD_FAILURE() << "SystemError returned";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.ExitCode(), 214);
+    EXPECT_TRUE(end.IsRuntimeError());
+  }
+  EXPECT_EQ(t.console.str(), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/host_files.h"
+#include "platform/host_io.h"
 #include "scanner/scanner.h"
 #include "util/strings.h"
 
@@ -119,7 +120,7 @@ bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError) 
   }
   int fd;
   do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = HostOpen(name.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     dosError = DosErrorOf(errno);

@@ -49,7 +49,8 @@ std::unique_ptr<DiskTempStream> DiskTempStream::Create(std::string_view tempList
   int lastError = 0;
   for (bool more = true; more;) {
     more = list.find(';') != std::string::npos;
-    auto file = std::make_unique<TempFile>(NextTempDir(list));
+    s->directory_ = NextTempDir(list);
+    auto file = std::make_unique<TempFile>(s->directory_);
     if (file->Handle() < 0) {
       lastError = file->Error();
       continue;

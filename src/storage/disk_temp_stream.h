@@ -58,6 +58,8 @@ class DiskTempStream : public BufferedFileStream {
 
   /// The full path of the temporary file; empty when none was created.
   const std::string& FileName() const;
+  /// The directory of the last attempt (where the file is, when there is one).
+  const std::string& Directory() const { return directory_; }
 
   /// Reserves the file's blocks up to end, and somewhat beyond so that a
   /// growing file asks seldom; true when they are reserved.
@@ -74,6 +76,7 @@ class DiskTempStream : public BufferedFileStream {
   std::unique_ptr<TempFile> file_;
   DiskStreamSet* set_ = nullptr;
   std::int64_t secured_ = 0;  // the first secured_ bytes have their blocks reserved
+  std::string directory_;
 };
 
 }  // namespace unitdocs

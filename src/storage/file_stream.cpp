@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/host_io.h"
+
 namespace unitdocs {
 
 std::unique_ptr<BufferedFileStream> BufferedFileStream::Open(const std::string& path, OpenMode mode,
@@ -22,11 +24,15 @@ std::unique_ptr<BufferedFileStream> BufferedFileStream::Open(const std::string& 
     case OpenMode::Read: flags |= O_RDONLY; break;
     case OpenMode::Update: flags |= O_RDWR; break;
   }
-  int fd = open(path.c_str(), flags, 0666);
-  int error = errno;
-  std::unique_ptr<BufferedFileStream> s(
-      new BufferedFileStream(fd, true, std::move(buffer), bufferSize));
-  if (fd < 0) s->Error(StreamInitError, static_cast<std::int16_t>(error));
+  // The stream first: were it made after the open, a shortage of memory
+  // would leave the file open.
+  std::unique_ptr<BufferedFileStream> s(new BufferedFileStream(-1, true, std::move(buffer), bufferSize));
+  int fd = HostOpen(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    s->Error(StreamInitError, static_cast<std::int16_t>(errno));
+  } else {
+    s->AttachFile(fd, true);
+  }
   return s;
 }
 
@@ -60,7 +66,7 @@ void BufferedFileStream::CloseFile() {
 
 bool BufferedFileStream::WriteOut(const std::uint8_t* data, std::size_t count, std::int64_t at) {
   while (count > 0) {
-    ssize_t n = pwrite(handle_, data, count, at);
+    ssize_t n = HostWriteAt(handle_, data, count, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
       Error(StreamAccessError, static_cast<std::int16_t>(errno));

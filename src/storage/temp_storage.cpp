@@ -1,5 +1,7 @@
 #include "storage/temp_storage.h"
 
+#include <cerrno>
+
 #include "platform/temp_files.h"
 #include "storage/disk_temp_stream.h"
 #include "storage/fill_stream.h"
@@ -39,24 +41,59 @@ std::unique_ptr<Stream> TempStorage::TryKind(std::uint8_t kind, std::int64_t ini
     case StorageXms:
       if (XmsFreeBytes() >= maxSize) return std::make_unique<XmsStream>(xms_, initSize, maxSize);
       return nullptr;
-    case StorageDisk:
-      if (TempDiskFree() >= maxSize) return DiskTempStream::Create(tempList_, 2048, initSize, maxSize, &disks_);
-      return nullptr;
+    case StorageDisk: {
+      if (TempDiskFree() < maxSize) {
+        NoteDiskShortage(maxSize);
+        return nullptr;
+      }
+      std::unique_ptr<DiskTempStream> s = DiskTempStream::Create(tempList_, 2048, initSize, maxSize, &disks_);
+      if (s && s->Status() != StreamOk) {
+        diskFailure_.Directory = s->Directory();
+        diskFailure_.Error = s->ErrorInfo();
+      }
+      return s;
+    }
     default:
       return nullptr;
+  }
+}
+
+void TempStorage::NoteDiskShortage(std::int64_t needed) {
+  // The first directory that cannot tell its free space, or else the one
+  // with the most, names the shortage.
+  std::string list = tempList_;
+  diskFailure_ = Failure();
+  std::int64_t best = -1;
+  for (bool more = true; more;) {
+    more = list.find(';') != std::string::npos;
+    std::string directory = NextTempDir(list);
+    int error = 0;
+    std::int64_t free = FileSystemFreeBytes(directory, &error);
+    if (free < 0) {
+      diskFailure_ = {directory, error};
+      return;
+    }
+    if (free > best) {
+      best = free;
+      diskFailure_ = {directory, free < needed ? ENOSPC : 0};
+    }
   }
 }
 
 std::unique_ptr<Stream> TempStorage::OpenTempStream(std::int64_t initSize, std::int64_t maxSize,
                                                     const StorageOrder& order) {
   FillStream zeros(0);
+  bool disk = false;
+  diskFailure_ = Failure();
   for (std::uint8_t kind : order) {
+    disk = disk || kind == StorageDisk;
     std::unique_ptr<Stream> s = TryKind(kind, initSize, maxSize);
     if (s == nullptr || s->Status() != StreamOk) continue;
     s->CopyFrom(zeros, initSize);
     s->Seek(0);
     if (s->Status() == StreamOk) return s;
   }
+  if (disk && storeFailure_.Error == 0 && diskFailure_.Error != 0) storeFailure_ = diskFailure_;
   return nullptr;
 }
 

@@ -94,8 +94,19 @@ class TempStorage {
   /// the streams go; the streams fail from then on.
   void RemoveTemporaryFiles() { disks_.RemoveFiles(); }
 
+  /// Why the temporary store could not take more: the temporary directory
+  /// and the host's error number. Set when OpenTempStream found no kind of
+  /// storage for an order that holds the disk; Error 0 while none failed.
+  struct Failure {
+    std::string Directory;
+    int Error = 0;
+  };
+  const Failure& StoreFailure() const { return storeFailure_; }
+
  private:
   std::unique_ptr<Stream> TryKind(std::uint8_t kind, std::int64_t initSize, std::int64_t maxSize);
+  /// Notes in diskFailure_ why no temporary directory has needed bytes free.
+  void NoteDiskShortage(std::int64_t needed);
 
   std::unique_ptr<EmsManager> emsManager_;
   std::unique_ptr<XmsDriver> xmsDriver_;
@@ -104,6 +115,8 @@ class TempStorage {
   MemoryBudget memory_;
   std::string tempList_;
   DiskStreamSet disks_;
+  Failure diskFailure_;   // the disk's last refusal
+  Failure storeFailure_;
 };
 
 }  // namespace unitdocs

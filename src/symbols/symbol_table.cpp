@@ -90,6 +90,7 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
 Symbol* SymbolTable::DeclareSymbol(std::string_view name, std::uint8_t kind) {
   Symbol* symbol = Declare(name, kind);
   if (!symbol) {
+    if (DeclareError == DeclareNoMemory) EndOutOfMemory();
     std::string message = "Symbol error " + IntText(DeclareError);
     // The name tells the user which declaration, file or include to look at.
     if (DeclareError == DeclareDuplicate) message += ": " + std::string(name) + " is declared twice";

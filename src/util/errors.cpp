@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/fault_injection.h"
 #include "util/run_end.h"
 
 namespace unitdocs {
@@ -63,7 +64,7 @@ std::string SystemErrorText(std::uint16_t code) {
 }
 
 bool TryAllocate(void*& block, std::size_t size) {
-  block = std::malloc(size == 0 ? 1 : size);
+  block = FaultDue(FaultKind::Allocation) ? nullptr : std::malloc(size == 0 ? 1 : size);
   return block != nullptr;
 }
 

@@ -29,4 +29,9 @@ class RunEnd : public std::exception {
 /// index, 214 collection overflow (turned into the out-of-memory advice).
 [[noreturn]] inline void RunError(int code) { throw RunEnd(code, true); }
 
+/// The run-time error of a collection that cannot grow, and of every other
+/// shortage of memory: the exit procedure prints the advice on freeing memory.
+constexpr int OutOfMemoryError = 214;
+[[noreturn]] inline void EndOutOfMemory() { RunError(OutOfMemoryError); }
+
 }  // namespace unitdocs

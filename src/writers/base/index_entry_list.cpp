@@ -15,7 +15,7 @@ void IndexEntryList::AddIndexEntry(std::string_view name, std::string_view quali
 }
 
 void IndexEntryList::AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic) {
-  auto* entry = new (std::nothrow) IndexEntry;
+  auto* entry = new IndexEntry;  // a shortage ends the run: a missing entry would go unnoticed
   if (entry == nullptr) return;
   entry->Topic = topic;
   entry->Sequence = Count() + 1;

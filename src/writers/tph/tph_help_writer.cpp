@@ -64,8 +64,9 @@ TphHelpWriter::TphHelpWriter(const WriterServices& services, std::string_view ti
     IndexEntries->EntryAdded = [this](const IndexEntry& entry) { NoteIndexEntry(entry); };
   }
   if (!title_.empty()) tagBytes_ = 2 + 1 + title_.size() + 1;
-  // Without the counts the stored records go into the file as they are.
-  RunCounter.reset(new (std::nothrow) unitdocs::RunCounter);
+  // Like every other table of the run, the counts end the run when memory
+  // is short, rather than give a file that depends on how much there was.
+  RunCounter = std::make_unique<unitdocs::RunCounter>();
 }
 
 TphHelpWriter::~TphHelpWriter() = default;

@@ -165,22 +165,21 @@ void TphHelpWriter::StoreTopic(TphTopicWriter& writer, Stream& target, const Com
 std::unique_ptr<TphTopicWriter> TphHelpWriter::ReadTopicBack(std::int64_t off, Stream& store,
                                                              const CompressionTable& table) {
   if (off < 0) return nullptr;
-  std::unique_ptr<TphTopicWriter> reader(new (std::nothrow) TphTopicWriter(0, nullptr, 0));
-  if (!reader || !reader->Constructed()) return nullptr;
+  // A shortage here ends the run: a topic left out of the file would not.
+  std::unique_ptr<TphTopicWriter> reader(new TphTopicWriter(0, nullptr, 0));
+  if (!reader->Constructed()) throw std::bad_alloc();
 
   std::uint8_t head[3];
   store.Seek(off);
   store.Read(head, sizeof head);
   std::uint16_t length = static_cast<std::uint16_t>(head[1] | head[2] << 8);
   std::uint8_t type = head[0];
-  std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[std::max<std::uint16_t>(length, 1)]);
-  if (!block) type = kNoRecord;
-  if (block) store.Read(block.get(), length);
+  std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[std::max<std::uint16_t>(length, 1)]);
+  store.Read(block.get(), length);
   if (type != kTextRecord || store.Status() != StreamOk) return nullptr;
   std::unique_ptr<Stream> text = MemoryStream::CreateOver(std::move(block), length);
   if (table[0] == CompressionNibbles) {
-    std::unique_ptr<NibbleStream> coded(new (std::nothrow) NibbleStream(std::move(text), table));
-    if (!coded) return nullptr;
+    std::unique_ptr<NibbleStream> coded(new NibbleStream(std::move(text), table));
     reader->SetCodedText(std::move(coded));
   } else {
     reader->Text = std::move(text);

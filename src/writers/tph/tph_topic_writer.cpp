@@ -26,8 +26,8 @@ TphTopicWriter::TphTopicWriter(std::int32_t topic, std::unique_ptr<Stream> text,
 TphTopicWriter::~TphTopicWriter() = default;
 
 bool TphTopicWriter::GrowKeywords(std::uint32_t capacity) {
-  std::unique_ptr<std::uint16_t[]> block(new (std::nothrow) std::uint16_t[3 + capacity]);
-  if (!block) return false;
+  // A shortage ends the run: a topic without its links would not.
+  std::unique_ptr<std::uint16_t[]> block(new std::uint16_t[3 + capacity]);
   if (Keywords) {
     std::memcpy(block.get(), Keywords.get(), (3 + std::size_t{KeywordCount()}) * sizeof(std::uint16_t));
   } else {

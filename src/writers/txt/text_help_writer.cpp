@@ -193,9 +193,9 @@ std::unique_ptr<TopicWriter> TextHelpWriter::ReopenTopic(std::int32_t topic) {
   const TopicRecord* record = FindRecord(topic);
   if (record == nullptr) return nullptr;
   Text->Seek(record->Offset);
-  std::unique_ptr<Stream> window(new (std::nothrow) WindowStream(*Text, 0, record->Length));
-  if (!window) return nullptr;
-  std::unique_ptr<TopicWriter> reader(new (std::nothrow) TxtTopicWriter(topic, nullptr, std::move(window)));
+  // A shortage here ends the run: a topic left out of the file would not.
+  std::unique_ptr<Stream> window(new WindowStream(*Text, 0, record->Length));
+  std::unique_ptr<TopicWriter> reader(new TxtTopicWriter(topic, nullptr, std::move(window)));
   return reader;
 }
 

@@ -1,0 +1,396 @@
+// Every way a run can fail leaves nothing behind. Each allocation, file
+// open, write, rename and temporary-file creation of a real multi-unit run
+// is made to fail in turn, in every format, until a run meets no fault; after
+// every run the rule is checked: a non-zero exit with a message that names
+// what failed, no "Done.", the earlier help file unchanged, nothing new
+// beside it and nothing left in the temporary directory. A run that meets no
+// fault must write the same help file as a clean run.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <set>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/main_sequence.h"
+#include "driver/test_files.h"
+#include "platform/fault_injection.h"
+#include "platform/signal_cleanup.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC takes the replaced operators below for a mismatch of new and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// This test executable's allocations pass the fault check, so that the N-th
+// one can be made to fail as a real shortage would.
+void* operator new(std::size_t size) {
+  if (!unitdocs::FaultDue(unitdocs::FaultKind::Allocation)) {
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (unitdocs::FaultDue(unitdocs::FaultKind::Allocation)) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+
+namespace unitdocs {
+namespace {
+
+// Three units, one with an include file, the last using the other two.
+const char* const kUnitFiles[][2] = {
+    {"src/geo.pas",
+     "unit Geo;\n{ Points and sizes. }\ninterface\n{$I geo.inc}\ntype\n"
+     "  TPoint = record X, Y: Integer; end;\n    { A point on the screen }\n"
+     "function Distance(const A, B: TPoint): Real;\n  { How far apart #A# and #B# are }\n"
+     "implementation\nend.\n"},
+    {"src/geo.inc", "const\n  MaxX = 639;\n  MaxY = 479;\n"},
+    {"src/shapes.pas",
+     "unit Shapes;\ninterface\nuses Geo;\ntype\n  TShape = object\n    { Something drawn at #TPoint# }\n"
+     "    Origin: TPoint;\n    constructor Init(X, Y: Integer);\n    procedure Draw; virtual;\n  end;\n"
+     "var\n  Count: Word;\nimplementation\nend.\n"},
+    {"src/main.pas",
+     "unit Main;\ninterface\nuses Geo, Shapes;\ntype\n  TBox = object(TShape)\n    Size: TPoint;\n"
+     "    procedure Draw; virtual;\n  end;\nprocedure Run(var Box: TBox);\n  { See also #Distance# }\n"
+     "implementation\nend.\n"},
+};
+
+struct OutputFormat {
+  const char* Option;
+  const char* Extension;
+};
+const OutputFormat kFormats[] = {{"/FB", "TPH"}, {"/FH", "HDF"}, {"/FP", "TXT"}, {"/FT", "TEX"}};
+
+// The host error each kind of failed call reports, and what the message
+// must say then ("TARGET" stands for the help file's name, "TEMP" for the
+// temporary directory).
+struct KindCase {
+  FaultKind Kind;
+  int Error;
+  const char* Message;
+};
+const KindCase kKinds[] = {
+    {FaultKind::Allocation, ENOMEM, "ERROR - Out of memory"},
+    {FaultKind::Open, EACCES, "File access denied"},
+    {FaultKind::Write, ENOSPC, ": Disk full"},
+    {FaultKind::Rename, EACCES, "Cannot create TARGET: File access denied"},
+    {FaultKind::TempFile, EACCES, "Error writing the temporary store in TEMP: File access denied"},
+};
+
+// A run of one format; with memoryBytes set, so little memory for topic text
+// that the topic buffers go to disk too.
+struct Scenario {
+  OutputFormat Format;
+  std::int64_t MemoryBytes;
+  bool Allocations;  // walk the allocations too (they do not depend on where text goes)
+};
+const Scenario kScenarios[] = {
+    {kFormats[0], -1, true}, {kFormats[1], -1, true}, {kFormats[2], -1, true},
+    {kFormats[3], -1, true}, {kFormats[2], 8192, false},
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  if (std::size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::set<std::string> Entries(const std::string& directory) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+class FaultInjection : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    std::filesystem::create_directories(root_ + "/src");
+    std::filesystem::create_directories(root_ + "/out");
+    std::filesystem::create_directories(root_ + "/tmp");
+    for (const auto& file : kUnitFiles) std::ofstream(file[0], std::ios::binary) << file[1];
+  }
+
+  void TearDown() override {
+    if (capture_ >= 0) close(capture_);
+    TempDirTest::TearDown();
+  }
+
+  // One run with the temporary store on disk (no EMS or XMS), armed with
+  // plan for the whole life of the run. What it
+  // prints goes to a file (stdio does not allocate once its buffer exists),
+  // read back into text_.
+  int RunOnce(const Scenario& scenario, const FaultPlan& plan) {
+    const OutputFormat& format = scenario.Format;
+    TempStorageConfig storage;
+    storage.EmsInstalled = false;
+    storage.XmsInstalled = false;
+    storage.MemoryBytes = scenario.MemoryBytes;
+    storage.TempList = root_ + "/tmp";
+    std::vector<std::string> args{format.Option, std::string("/Oout/HELP.") + format.Extension,
+                                  "/Isrc", "src/main.pas", "src/shapes.pas", "src/geo.pas"};
+    std::cout.flush();
+    std::fflush(stdout);
+    if (capture_ < 0) capture_ = open((root_ + "/console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int saved = dup(STDOUT_FILENO);
+    if (ftruncate(capture_, 0) != 0 || lseek(capture_, 0, SEEK_SET) != 0) return -1;
+    dup2(capture_, STDOUT_FILENO);
+    ArmFault(plan);
+    int code = RunMain(args, std::cout, false, storage);
+    DisarmFault();
+    std::cout.flush();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    text_ = FileBytes(root_ + "/console");
+    return code;
+  }
+
+  int capture_ = -1;
+  std::string text_;
+};
+
+// Walks every operation of every kind in every format. A failed check is
+// kept with the run that broke it; the first few are reported.
+TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
+  std::vector<std::string> broken;
+  RunOnce(kScenarios[0], {});  // the console capture's own descriptor first
+  const std::size_t descriptors = Entries("/proc/self/fd").size();
+  for (const Scenario& scenario : kScenarios) {
+    const OutputFormat& format = scenario.Format;
+    std::string target = std::string("out/HELP.") + format.Extension;
+    ASSERT_EQ(RunOnce(scenario, {}), 0) << text_;
+    const std::string clean = FileBytes(target);
+    ASSERT_FALSE(clean.empty());
+    // The earlier help file, which no failed run may touch.
+    const std::string earlier = "an earlier help file\n";
+    const std::set<std::string> beside = Entries("out");
+    for (const KindCase& kind : kKinds) {
+      if (kind.Kind == FaultKind::Allocation && !scenario.Allocations) continue;
+      std::string message = Replaced(Replaced(kind.Message, "TARGET", "OUT/HELP." + std::string(format.Extension)),
+                                     "TEMP", root_ + "/tmp/");
+      for (long n = 1;; ++n) {
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << earlier;
+        int code = RunOnce(scenario, {kind.Kind, n, kind.Error, 0});
+        const std::string& text = text_;
+        std::string run = std::string(format.Option) + " memory " + std::to_string(scenario.MemoryBytes) + " " +
+                          FaultKindName(kind.Kind) + " " +
+                          std::to_string(n) + ": ";
+        auto expect = [&](bool ok, const std::string& what) {
+          if (!ok) broken.push_back(run + what + "\n" + text);
+        };
+        expect(Entries("out") == beside, "files beside the target");
+        expect(Entries("tmp").empty(), "files left in the temporary directory");
+        expect(Entries("/proc/self/fd").size() == descriptors, "files left open");
+        if (!FaultWasHit()) {
+          expect(n > 1, "the run met no operation of this kind");
+          expect(code == 0 && text.find("Done.") != std::string::npos, "the run without a fault failed");
+          expect(FileBytes(target) == clean, "the run without a fault wrote another file");
+          break;
+        }
+        // Some failures are survived (a failed write to the temporary store
+        // opens another piece of it, a sort without room for its keys sorts
+        // in place): the help file must then be the clean one.
+        if (code == 0) {
+          expect(text.find("Done.") != std::string::npos, "no \"Done.\" after a run that survived");
+          expect(FileBytes(target) == clean, "a run that survived a failure wrote another file");
+          continue;
+        }
+        expect(text.find("Done.") == std::string::npos, "\"Done.\" after a failure");
+        expect(FileBytes(target) == earlier, "the earlier help file changed");
+        expect(text.find(message) != std::string::npos, "the message does not say what failed");
+        if (kind.Kind == FaultKind::Allocation) expect(code == 214, "not the out-of-memory exit code");
+        if (broken.size() > 20) break;
+      }
+    }
+  }
+  EXPECT_EQ(CleanupPathCount(), 0);
+  std::string report;
+  for (std::size_t i = 0; i < broken.size() && i < 8; ++i) report += broken[i] + "\n";
+  EXPECT_TRUE(broken.empty()) << broken.size() << " broken runs, the first:\n" << report;
+}
+
+// The signals that end a run, and where they reach it: the first source
+// file of pass 1 opened, the first of pass 2, and the last write of the help
+// file (the temporary store and the pending help file both exist then).
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// A process that ran unitdocs and what it printed.
+struct Ended {
+  int Signal = 0;      // the signal that ended it, 0 when it exited
+  int ExitCode = -1;   // when it exited
+  std::string Output;
+};
+
+// Runs body in a child process whose standard output is read back; the
+// child exits with body's result unless a signal ends it first.
+Ended InChild(const std::function<int()>& body) {
+  Ended ended;
+  std::cout.flush();
+  std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) return ended;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    int code = body();
+    std::cout.flush();
+    std::fflush(stdout);
+    _exit(code);
+  }
+  close(fds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) ended.Output.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) ended.Signal = WTERMSIG(status);
+  if (WIFEXITED(status)) ended.ExitCode = WEXITSTATUS(status);
+  return ended;
+}
+
+TEST_F(FaultInjection, SignalsDeleteWhatTheRunMadeAndEndTheProcess) {
+  // The program's own entry, so that its signal handling is the one tested;
+  // /L puts the temporary store on disk from the start.
+  setenv("TEMP", (root_ + "/tmp").c_str(), 1);
+  std::vector<std::string> args{"/FP", "/L", "/Oout/HELP.TXT", "/Isrc", "src/main.pas", "src/shapes.pas", "src/geo.pas"};
+  // Count the operations of a clean run to find the points.
+  Ended counted = InChild([&] {
+    ArmFault({});
+    int code = Main(args);
+    std::printf("opens %ld writes %ld\n", FaultOperations(FaultKind::Open), FaultOperations(FaultKind::Write));
+    return code;
+  });
+  ASSERT_EQ(counted.ExitCode, 0) << counted.Output;
+  long opens = 0, writes = 0;
+  ASSERT_EQ(std::sscanf(counted.Output.c_str() + counted.Output.rfind("opens"), "opens %ld writes %ld", &opens, &writes), 2);
+  // Each pass opens every source file; then the help file is made and opened.
+  long perPass = (opens - 2) / 2;
+  ASSERT_GT(perPass, 0);
+  struct Point {
+    const char* Name;
+    FaultKind Kind;
+    long Nth;
+  } points[] = {{"pass 1", FaultKind::Open, 1}, {"pass 2", FaultKind::Open, perPass + 1},
+                {"writing", FaultKind::Write, writes}};
+
+  const std::string earlier = "an earlier help file\n";
+  std::ofstream("out/HELP.TXT", std::ios::binary | std::ios::trunc) << earlier;
+  const std::set<std::string> beside = Entries("out");
+  for (int signal : kSignals) {
+    for (const Point& point : points) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " at " + point.Name);
+      Ended ended = InChild([&] {
+        ArmFault({point.Kind, point.Nth, 0, signal});
+        return Main(args);
+      });
+      EXPECT_EQ(ended.Signal, signal) << ended.Output;
+      EXPECT_EQ(ended.Output.find("Done."), std::string::npos) << ended.Output;
+      EXPECT_EQ(ended.Output.find("ERROR"), std::string::npos) << ended.Output;
+      EXPECT_EQ(FileBytes("out/HELP.TXT"), earlier);
+      EXPECT_EQ(Entries("out"), beside);
+      EXPECT_TRUE(Entries("tmp").empty());
+    }
+  }
+  unsetenv("TEMP");
+}
+
+// The program itself on a large set, signalled from outside once pass 1 has
+// begun: by kill, or by the reader of its output going away, as with
+// "unitdocs ... | head -1".
+TEST_F(FaultInjection, SignalledProgramLeavesNothingBehind) {
+  std::vector<std::string> args{"/FP", "/L", "/Oout/HELP.TXT"};
+  for (int i = 0; i < 120; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "src/u%03d.pas", i);
+    std::ofstream unit(name);
+    unit << "unit U" << i << ";\ninterface\n";
+    if (i > 0) unit << "uses U" << i - 1 << ";\n";
+    unit << "type\n";
+    for (int k = 0; k < 150; ++k) unit << "  T" << i << '_' << k << " = record A, B: Integer; end;\n    { See #T" << i << "_0# }\n";
+    unit << "implementation\nend.\n";
+    args.push_back(name);
+  }
+  const std::string earlier = "an earlier help file\n";
+  std::ofstream("out/HELP.TXT", std::ios::binary | std::ios::trunc) << earlier;
+  const std::set<std::string> beside = Entries("out");
+  std::string temp = root_ + "/tmp";
+  for (int signal : kSignals) {
+    SCOPED_TRACE(strsignal(signal));
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      setenv("TEMP", temp.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(UNITDOCS_BINARY)};
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      alarm(60);
+      execv(UNITDOCS_BINARY, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; output.find("Pass 1") == std::string::npos && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+      output.append(buffer, n);
+    if (signal == SIGPIPE) {
+      close(fds[0]);
+    } else {
+      kill(pid, signal);
+      for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
+      close(fds[0]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status << "\n" << output;
+    EXPECT_EQ(output.find("Done."), std::string::npos);
+    EXPECT_EQ(FileBytes("out/HELP.TXT"), earlier);
+    EXPECT_EQ(Entries("out"), beside);
+    EXPECT_TRUE(Entries("tmp").empty());
+  }
+}
+
+}  // namespace
+}  // namespace unitdocs
