@@ -83,7 +83,7 @@ struct OutputFormat {
   const char* Option;
   const char* Extension;
 };
-const OutputFormat kFormats[] = {{"/FB", "TPH"}, {"/FH", "HDF"}, {"/FP", "TXT"}, {"/FT", "TEX"}};
+const OutputFormat kFormats[] = {{"/FB", "TPH"}, {"/FH", "HDF"}, {"/FP", "TXT"}, {"/FT", "TEX"}, {"/FW", "HTML"}};
 
 // The host error each kind of failed call reports, and what the message
 // must say then ("TARGET" stands for the help file's name, "TEMP" for the
@@ -110,7 +110,7 @@ struct Scenario {
 };
 const Scenario kScenarios[] = {
     {kFormats[0], -1, true}, {kFormats[1], -1, true}, {kFormats[2], -1, true},
-    {kFormats[3], -1, true}, {kFormats[2], 8192, false},
+    {kFormats[3], -1, true}, {kFormats[4], -1, true}, {kFormats[2], 8192, false},
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
