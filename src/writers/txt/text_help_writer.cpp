@@ -69,6 +69,7 @@ class GatheringStream : public Stream {
     TakeStatus();
   }
   void Write(const void* buffer, std::size_t count) override {
+    if (count == 0) return;  // nothing to gather, and no buffer to gather in when it could not be had
     if (count > capacity_ - length_) {
       Deliver();
       if (count >= capacity_) {
