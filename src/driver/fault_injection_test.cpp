@@ -86,8 +86,8 @@ struct OutputFormat {
 const OutputFormat kFormats[] = {{"/FB", "TPH"}, {"/FH", "HDF"}, {"/FP", "TXT"}, {"/FT", "TEX"}, {"/FW", "HTML"}};
 
 // The host error each kind of failed call reports, and what the message
-// must say then ("TARGET" stands for the help file's name, "TEMP" for the
-// temporary directory).
+// must say then: one of the texts between "|" ("TARGET" stands for the help
+// file's name, "TEMP" for the temporary directory).
 struct KindCase {
   FaultKind Kind;
   int Error;
@@ -96,7 +96,7 @@ struct KindCase {
 const KindCase kKinds[] = {
     {FaultKind::Allocation, ENOMEM, "ERROR - Out of memory"},
     {FaultKind::Open, EACCES, "File access denied"},
-    {FaultKind::Write, ENOSPC, ": Disk full"},
+    {FaultKind::Write, ENOSPC, "Error writing TARGET: Disk full|Error writing the temporary store in TEMP: Disk full"},
     {FaultKind::Rename, EACCES, "Cannot create TARGET: File access denied"},
     {FaultKind::TempFile, EACCES, "Error writing the temporary store in TEMP: File access denied"},
 };
@@ -114,8 +114,18 @@ const Scenario kScenarios[] = {
 };
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  if (std::size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
   return text;
+}
+
+// True when text holds one of the "|"-separated alternatives.
+bool SaysOneOf(const std::string& text, const std::string& alternatives) {
+  for (std::size_t start = 0;;) {
+    std::size_t bar = alternatives.find('|', start);
+    if (text.find(alternatives.substr(start, bar - start)) != std::string::npos) return true;
+    if (bar == std::string::npos) return false;
+    start = bar + 1;
+  }
 }
 
 std::string FileBytes(const std::string& path) {
@@ -172,7 +182,13 @@ class FaultInjection : public TempDirTest {
     if (ftruncate(capture_, 0) != 0 || lseek(capture_, 0, SEEK_SET) != 0) return -1;
     dup2(capture_, STDOUT_FILENO);
     ArmFault(plan);
-    int code = RunMain(args, std::cout, false, storage);
+    int code;
+    try {
+      code = RunMain(args, std::cout, false, storage);
+    } catch (const std::exception& escaped) {
+      std::cout << "\nescaped: " << escaped.what() << '\n';
+      code = -2;
+    }
     DisarmFault();
     std::cout.flush();
     std::fflush(stdout);
@@ -234,7 +250,7 @@ TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
         }
         expect(text.find("Done.") == std::string::npos, "\"Done.\" after a failure");
         expect(FileBytes(target) == earlier, "the earlier help file changed");
-        expect(text.find(message) != std::string::npos, "the message does not say what failed");
+        expect(SaysOneOf(text, message), "the message does not say what failed");
         if (kind.Kind == FaultKind::Allocation) expect(code == 214, "not the out-of-memory exit code");
         if (broken.size() > 20) break;
       }

@@ -297,6 +297,11 @@ void RunDriver::WriteHelpFileAt(const std::string& path) {
   if (status != WriteComplete) {
     console_ << '\n';
     console_.flush();
+    // Text the topic store lost is the store's failure, not the file's.
+    if (writer_->TextLost() != 0) {
+      if (storage_.IoFailure().Error != 0) FatalError(StoreFailureText(storage_.IoFailure()));
+      FatalError("Error writing the temporary store: " + SystemErrorText(status));
+    }
     FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(status));
   }
 }
@@ -325,7 +330,7 @@ void RunDriver::OutOfMemoryReport(RunExitState& state) {
   // What ran out was the temporary store (topic buffers go to disk when
   // memory, EMS and XMS are taken): its directory and reason say more.
   if (storage_.StoreFailure().Error != 0) {
-    console_ << '\n' << ' ' << StoreFailureText() << '\n';
+    console_ << '\n' << ' ' << StoreFailureText(storage_.StoreFailure()) << '\n';
     console_.flush();
     state.ExitCode = 1;
     return;
@@ -333,16 +338,14 @@ void RunDriver::OutOfMemoryReport(RunExitState& state) {
   ShowOutOfMemoryAdvice(console_, Settings.LinkBufferOnDisk);
 }
 
-std::string RunDriver::StoreFailureText() const {
-  const TempStorage::Failure& failure = storage_.StoreFailure();
+std::string RunDriver::StoreFailureText(const TempStorage::Failure& failure) {
   return "Error writing the temporary store in " + failure.Directory + ": " + CreateErrorText(failure.Error);
 }
 
 void RunDriver::EndStoreFailureOrOutOfMemory() {
   if (storage_.StoreFailure().Error == 0) EndOutOfMemory();
-  console_ << '\n';
   console_.flush();
-  FatalError(StoreFailureText());
+  FatalError(StoreFailureText(storage_.StoreFailure()));
 }
 
 void ShowOutOfMemoryAdvice(std::ostream& console, bool linkBufferOnDisk) {

@@ -72,8 +72,8 @@ class RunDriver {
   /// Ends the run with what + the output name + the text of a host error.
   [[noreturn]] void FailWriting(const char* what, int error);
   void WriteStatistics();
-  /// The temporary store's failure: its directory and the host's reason.
-  std::string StoreFailureText() const;
+  /// A failure of the temporary store: its directory and the host's reason.
+  static std::string StoreFailureText(const TempStorage::Failure& failure);
   /// Ends the run with the temporary store's failure when it has failed,
   /// else as out of memory: what a writer or topic that cannot be made means.
   [[noreturn]] void EndStoreFailureOrOutOfMemory();

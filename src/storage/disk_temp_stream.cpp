@@ -103,6 +103,11 @@ void DiskTempStream::Truncate() {
   secured_ = std::min(secured_, GetSize());
 }
 
+void DiskTempStream::Error(std::int16_t code, std::int16_t info) {
+  BufferedFileStream::Error(code, info);
+  if (failures_ && file_ && (code == StreamWriteError || code == StreamAccessError)) *failures_ = {directory_, info};
+}
+
 const std::string& DiskTempStream::FileName() const {
   static const std::string kNone;
   return file_ ? file_->Path() : kNone;

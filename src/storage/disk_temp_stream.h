@@ -18,6 +18,13 @@ namespace unitdocs {
 /// directories of a ";"-separated list (one that cannot tell counts 0).
 std::int64_t TempDiskFree(std::string_view tempList);
 
+/// Where temporary storage on disk failed: the directory and the host's
+/// error number (0 while nothing failed).
+struct TempDirFailure {
+  std::string Directory;
+  int Error = 0;
+};
+
 class DiskTempStream;
 
 /// The disk streams of a run that still have a file, so that the files can
@@ -66,6 +73,12 @@ class DiskTempStream : public BufferedFileStream {
   bool SecureUpTo(std::int64_t end) override;
   /// Cutting the file gives up the blocks reserved beyond the cut.
   void Truncate() override;
+  /// Records the error; a failed write or access of the file is also noted
+  /// in the record given to ReportFailuresTo.
+  void Error(std::int16_t code, std::int16_t info) override;
+  /// From now on, failures of the file are noted in record.
+  /// REQUIRES: record outlives the stream.
+  void ReportFailuresTo(TempDirFailure* record) { failures_ = record; }
 
  private:
   DiskTempStream(std::unique_ptr<std::uint8_t[]> buffer, std::size_t bufferSize);
@@ -77,6 +90,7 @@ class DiskTempStream : public BufferedFileStream {
   DiskStreamSet* set_ = nullptr;
   std::int64_t secured_ = 0;  // the first secured_ bytes have their blocks reserved
   std::string directory_;
+  TempDirFailure* failures_ = nullptr;
 };
 
 }  // namespace unitdocs

@@ -43,6 +43,8 @@ void PagedStream::Write(const void* buffer, std::size_t count) {
         return;
       }
     }
+    // Bytes held back from an earlier write may go out (and be lost) in this one.
+    const bool holding = held_;
     StreamFilter::Write(in, chunk);
     if (secured) {
       held_ = true;
@@ -61,7 +63,7 @@ void PagedStream::Write(const void* buffer, std::size_t count) {
     std::int16_t code = Status();
     std::int16_t info = ErrorInfo();
     Reset();
-    if (GetSize() != pos) {
+    if (holding || GetSize() != pos) {
       // Not a refusal at the end of the data: a real failure.
       Error(code, info);
       return;

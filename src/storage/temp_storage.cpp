@@ -51,6 +51,7 @@ std::unique_ptr<Stream> TempStorage::TryKind(std::uint8_t kind, std::int64_t ini
         diskFailure_.Directory = s->Directory();
         diskFailure_.Error = s->ErrorInfo();
       }
+      if (s) s->ReportFailuresTo(&ioFailure_);
       return s;
     }
     default:

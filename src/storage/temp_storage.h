@@ -97,11 +97,11 @@ class TempStorage {
   /// Why the temporary store could not take more: the temporary directory
   /// and the host's error number. Set when OpenTempStream found no kind of
   /// storage for an order that holds the disk; Error 0 while none failed.
-  struct Failure {
-    std::string Directory;
-    int Error = 0;
-  };
+  using Failure = TempDirFailure;
   const Failure& StoreFailure() const { return storeFailure_; }
+  /// The last failed write or access of a temporary file once it was made
+  /// (a refusal that a new piece of storage made good is noted too).
+  const Failure& IoFailure() const { return ioFailure_; }
 
  private:
   std::unique_ptr<Stream> TryKind(std::uint8_t kind, std::int64_t initSize, std::int64_t maxSize);
@@ -117,6 +117,7 @@ class TempStorage {
   DiskStreamSet disks_;
   Failure diskFailure_;   // the disk's last refusal
   Failure storeFailure_;
+  Failure ioFailure_;
 };
 
 }  // namespace unitdocs

@@ -84,6 +84,9 @@ class HelpWriter {
   virtual std::int64_t TextSize();
   /// Position of the topic's text record (binary format only). Abstract here.
   virtual std::int32_t TopicOffset(std::int32_t topic);
+  /// The I/O result of the first failure of the topic store that lost text
+  /// (a failed WriteFile is then the store's, not the file's); 0 when none.
+  virtual int TextLost() const { return 0; }
 
   /// Closes every open emphasis, unwrapped block and marked block of writer
   /// through the format's own operations.

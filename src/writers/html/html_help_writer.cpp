@@ -1,5 +1,6 @@
 #include "writers/html/html_help_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -228,7 +229,8 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
 
 void HtmlHelpWriter::WriteTopicText(TextFile& file, TopicWriter& reader, const std::vector<std::string>& anchors) {
   Stream& text = *reader.Text;
-  stored_.resize(static_cast<std::size_t>(text.GetSize()));
+  // A store that failed tells no size (-1); the failure is reported with the file.
+  stored_.resize(static_cast<std::size_t>(std::max<std::int64_t>(text.GetSize(), 0)));
   text.Seek(0);
   text.Read(stored_.data(), stored_.size());
   std::string_view rest = stored_;

@@ -69,6 +69,7 @@ class TphHelpWriter : public HelpWriter {
   /// Position of the topic's text record, NoTextOffset when it has none.
   /// Positions in the store may exceed 24 bits; those in the file do not.
   std::int32_t TopicOffset(std::int32_t topic) override;
+  int TextLost() const override { return textLost_; }
 
   /// Number of context entries (topic 0 included).
   std::int32_t ContextCount() const { return contextCount_; }

@@ -140,6 +140,11 @@ void TextHelpWriter::SetMainTopic(std::int32_t topic) { MainTopic = topic; }
 
 std::int64_t TextHelpWriter::TextSize() { return Text->GetSize(); }
 
+int TextHelpWriter::TextLost() const {
+  if (textLost_ != 0) return textLost_;
+  return Text && Text->Status() != StreamOk ? StreamIoResult(*Text) : 0;
+}
+
 void TextHelpWriter::NoteFailure(const Stream& stream) {
   if (textLost_ == 0 && stream.Status() != StreamOk) textLost_ = StreamIoResult(stream);
 }

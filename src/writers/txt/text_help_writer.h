@@ -62,7 +62,8 @@ class TextHelpWriter : public HelpWriter {
   /// 0 while every closed topic is kept whole; otherwise the I/O result
   /// (101 when storage was full) of the first buffer or store failure, after
   /// which a file written from the store would lack text.
-  int TextLost() const { return textLost_; }
+  /// Also a failure that reading the store back for the file met.
+  int TextLost() const override;
 
   std::unique_ptr<PagedStream> Text;           // the store: closed topics in closing order
   LongCollection<TopicRecord*> Topics{256, 256};  // one record per closed topic, in closing order
