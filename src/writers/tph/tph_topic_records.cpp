@@ -16,7 +16,6 @@ namespace {
 constexpr std::int64_t kTopicPageSize = 8192;
 constexpr std::uint8_t kTextRecord = 2;
 constexpr std::uint8_t kKeywordRecord = 3;
-constexpr std::uint8_t kNoRecord = 7;  // a record that could not be read into memory
 constexpr std::int32_t kMostData = TphHelpWriter::MaxRecordData;
 constexpr std::uint16_t kMostLinks = (kMostData - 6) / 2;  // the keyword record's data must fit
 // No text of this length codes to more than a record holds: a byte costs at
