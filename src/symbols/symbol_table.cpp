@@ -64,12 +64,14 @@ void SymbolTable::PopScopesTo(std::size_t depth) {
 
 Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   Scope* scope = TopScope();
-  if (scope && scope->Find(name)) {
+  // One search of the pool serves the test for a duplicate and the new symbol.
+  const NameId id = scope ? names_.Intern(name) : NoName;
+  if (scope && scope->FindId(id)) {
     DeclareError = DeclareDuplicate;
     return nullptr;
   }
   // Without a scope on the stack there is nowhere to keep a symbol.
-  Symbol* symbol = scope ? MakeSymbol(names_.Intern(name), kind, scope) : nullptr;
+  Symbol* symbol = scope ? MakeSymbol(id, kind, scope) : nullptr;
   LastDeclared = symbol;
   if (!symbol) {
     DeclareError = DeclareNoMemory;
