@@ -193,6 +193,12 @@ struct HostPathResolver::Listing {
 };
 
 HostPathResolver::HostPathResolver() = default;
+
+std::string HostPathResolver::ListingKey(std::string_view directory) {
+  // "./" names the current directory as "" does, and "./x/" names "x/".
+  while (directory.size() >= 2 && directory[0] == '.' && directory[1] == '/') directory.remove_prefix(2);
+  return std::string(directory);
+}
 HostPathResolver::~HostPathResolver() = default;
 
 std::string HostPathResolver::Resolve(std::string_view dosName) {
@@ -208,14 +214,14 @@ HostPathResolver::Listing* HostPathResolver::Current(const std::string& director
   fresh = false;
   struct stat st;
   if (stat(hostDir, &st) != 0) {
-    listings_.erase(directory);
+    listings_.erase(ListingKey(directory));
     return nullptr;
   }
-  std::unique_ptr<Listing>& slot = listings_[directory];
+  std::unique_ptr<Listing>& slot = listings_[ListingKey(directory)];
   if (slot && slot->SameStamp(st)) return slot.get();
   if (!slot) slot = std::make_unique<Listing>();
   if (!slot->Read(hostDir, st)) {
-    listings_.erase(directory);
+    listings_.erase(ListingKey(directory));
     return nullptr;
   }
   fresh = true;
@@ -238,7 +244,7 @@ std::string HostPathResolver::FindEntry(const std::string& directory, std::strin
     struct stat st;
     const char* hostDir = directory.empty() ? "." : directory.c_str();
     if (stat(hostDir, &st) != 0 || !listing->Read(hostDir, st)) {
-      listings_.erase(directory);
+      listings_.erase(ListingKey(directory));
       return {};
     }
     fresh = true;
@@ -289,7 +295,7 @@ std::vector<std::string> HostPathResolver::FindMatching(std::string_view directo
     struct stat st;
     const char* path = hostDir.empty() ? "." : hostDir.c_str();
     if (stat(path, &st) != 0 || !listing->Read(path, st)) {
-      listings_.erase(hostDir);
+      listings_.erase(ListingKey(hostDir));
       return {};
     }
     collect();

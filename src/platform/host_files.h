@@ -58,7 +58,10 @@ class HostPathResolver {
   /// in byte order), or empty.
   std::string FindEntry(const std::string& directory, std::string_view name);
 
-  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // by directory as searched
+  /// The key of a directory's listing: its name without leading "./".
+  static std::string ListingKey(std::string_view directory);
+
+  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // by ListingKey
 };
 
 /// True when the name (resolved as above) is an existing directory.
