@@ -262,8 +262,8 @@ TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
   EXPECT_TRUE(broken.empty()) << broken.size() << " broken runs, the first:\n" << report;
 }
 
-// The signals that end a run, and where they reach it: the first source
-// file of pass 1 opened, the first of pass 2, and the last write of the help
+// The signals that end a run, and where they reach it: half-way through the
+// source files of pass 1 and of pass 2, and at the last write of the help
 // file (the temporary store and the pending help file both exist then).
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -303,11 +303,28 @@ Ended InChild(const std::function<int()>& body) {
   return ended;
 }
 
+// The arguments of a run over a large set of units, which it writes into
+// src/: /L puts the temporary store on disk from the start.
+std::vector<std::string> LargeRun() {
+  std::vector<std::string> args{"/FP", "/L", "/Oout/HELP.TXT"};
+  for (int i = 0; i < 120; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "src/u%03d.pas", i);
+    std::ofstream unit(name);
+    unit << "unit U" << i << ";\ninterface\n";
+    if (i > 0) unit << "uses U" << i - 1 << ";\n";
+    unit << "type\n";
+    for (int k = 0; k < 150; ++k) unit << "  T" << i << '_' << k << " = record A, B: Integer; end;\n    { See #T" << i << "_0# }\n";
+    unit << "implementation\nend.\n";
+    args.push_back(name);
+  }
+  return args;
+}
+
 TEST_F(FaultInjection, SignalsDeleteWhatTheRunMadeAndEndTheProcess) {
-  // The program's own entry, so that its signal handling is the one tested;
-  // /L puts the temporary store on disk from the start.
+  // The program's own entry, so that its signal handling is the one tested.
   setenv("TEMP", (root_ + "/tmp").c_str(), 1);
-  std::vector<std::string> args{"/FP", "/L", "/Oout/HELP.TXT", "/Isrc", "src/main.pas", "src/shapes.pas", "src/geo.pas"};
+  const std::vector<std::string> args = LargeRun();
   // Count the operations of a clean run to find the points.
   Ended counted = InChild([&] {
     ArmFault({});
@@ -325,7 +342,7 @@ TEST_F(FaultInjection, SignalsDeleteWhatTheRunMadeAndEndTheProcess) {
     const char* Name;
     FaultKind Kind;
     long Nth;
-  } points[] = {{"pass 1", FaultKind::Open, 1}, {"pass 2", FaultKind::Open, perPass + 1},
+  } points[] = {{"pass 1", FaultKind::Open, perPass / 2}, {"pass 2", FaultKind::Open, perPass + perPass / 2},
                 {"writing", FaultKind::Write, writes}};
 
   const std::string earlier = "an earlier help file\n";
@@ -353,18 +370,7 @@ TEST_F(FaultInjection, SignalsDeleteWhatTheRunMadeAndEndTheProcess) {
 // begun: by kill, or by the reader of its output going away, as with
 // "unitdocs ... | head -1".
 TEST_F(FaultInjection, SignalledProgramLeavesNothingBehind) {
-  std::vector<std::string> args{"/FP", "/L", "/Oout/HELP.TXT"};
-  for (int i = 0; i < 120; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "src/u%03d.pas", i);
-    std::ofstream unit(name);
-    unit << "unit U" << i << ";\ninterface\n";
-    if (i > 0) unit << "uses U" << i - 1 << ";\n";
-    unit << "type\n";
-    for (int k = 0; k < 150; ++k) unit << "  T" << i << '_' << k << " = record A, B: Integer; end;\n    { See #T" << i << "_0# }\n";
-    unit << "implementation\nend.\n";
-    args.push_back(name);
-  }
+  std::vector<std::string> args = LargeRun();
   const std::string earlier = "an earlier help file\n";
   std::ofstream("out/HELP.TXT", std::ios::binary | std::ios::trunc) << earlier;
   const std::set<std::string> beside = Entries("out");

@@ -11,6 +11,7 @@
 
 #include "driver/command_line.h"
 #include "platform/host_env.h"
+#include "platform/host_io.h"
 #include "platform/temp_files.h"
 #include "storage/file_stream.h"
 #include "symbols/symbol.h"
@@ -259,7 +260,7 @@ void RunDriver::WriteIntoStream(const std::string& target) {
   }
   WriteHelpFileAt(temp->Path());
 
-  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = HostOpen(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) FailWriting("Cannot create ", errno);
   std::vector<char> buffer(kOutputBufferSize);
   int error = 0;
