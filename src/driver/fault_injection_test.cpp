@@ -251,6 +251,7 @@ TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
         expect(text.find("Done.") == std::string::npos, "\"Done.\" after a failure");
         expect(FileBytes(target) == earlier, "the earlier help file changed");
         expect(SaysOneOf(text, message), "the message does not say what failed");
+        expect(text.find("-1\n") == std::string::npos, "a statistic of -1");
         if (kind.Kind == FaultKind::Allocation) expect(code == 214, "not the out-of-memory exit code");
         if (broken.size() > 20) break;
       }

@@ -192,6 +192,7 @@ void RunDriver::Run() {
   // The text that the temporary store refused is lost: the file would be
   // incomplete, and its size is not known.
   if (storage_.StoreFailure().Error != 0) EndStoreFailureOrOutOfMemory();
+  if (writer_->TextLost() != 0) EndTextLost(writer_->TextLost());
   if (scanner_.LinesRead > 0) WriteStatistics();
 
   if (writer_->TopicCount() > 0) {
@@ -299,10 +300,7 @@ void RunDriver::WriteHelpFileAt(const std::string& path) {
     console_ << '\n';
     console_.flush();
     // Text the topic store lost is the store's failure, not the file's.
-    if (writer_->TextLost() != 0) {
-      if (storage_.IoFailure().Error != 0) FatalError(StoreFailureText(storage_.IoFailure()));
-      FatalError("Error writing the temporary store: " + SystemErrorText(status));
-    }
+    if (writer_->TextLost() != 0) EndTextLost(status);
     FatalError("Error writing " + Settings.OutputFileName + ": " + SystemErrorText(status));
   }
 }
@@ -341,6 +339,12 @@ void RunDriver::OutOfMemoryReport(RunExitState& state) {
 
 std::string RunDriver::StoreFailureText(const TempStorage::Failure& failure) {
   return "Error writing the temporary store in " + failure.Directory + ": " + CreateErrorText(failure.Error);
+}
+
+void RunDriver::EndTextLost(int ioResult) {
+  console_.flush();
+  if (storage_.IoFailure().Error != 0) FatalError(StoreFailureText(storage_.IoFailure()));
+  FatalError("Error writing the temporary store: " + SystemErrorText(static_cast<std::uint16_t>(ioResult)));
 }
 
 void RunDriver::EndStoreFailureOrOutOfMemory() {

@@ -77,6 +77,9 @@ class RunDriver {
   /// Ends the run with the temporary store's failure when it has failed,
   /// else as out of memory: what a writer or topic that cannot be made means.
   [[noreturn]] void EndStoreFailureOrOutOfMemory();
+  /// Ends the run for text the topic store lost (ioResult says how), naming
+  /// the store's directory and reason where a temporary file failed.
+  [[noreturn]] void EndTextLost(int ioResult);
 
   std::ostream& console_;
   bool terminal_;
