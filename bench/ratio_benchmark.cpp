@@ -190,6 +190,7 @@ void BM_CodeLikeFormats(benchmark::State& state) {
     double fh = TimedRun(state, dir, WithArgs({"/FH", "/O../OUT.HDF"}, set.UnitNames));
     double ft = TimedRun(state, dir, WithArgs({"/FT", "/O../OUT.TEX"}, set.UnitNames));
     double fpl = TimedRun(state, dir, WithArgs({"/FP", "/L", "/O../OUT.TXT"}, set.UnitNames));
+    double fw = TimedRun(state, dir, WithArgs({"/FW", "/O../OUT.HTML"}, set.UnitNames));
     state.counters["read_ms"] = read * 1e3;
     state.counters["FP_ms"] = fp * 1e3;
     Ratio(state, "FP/read", fp, read);
@@ -198,6 +199,7 @@ void BM_CodeLikeFormats(benchmark::State& state) {
     Ratio(state, "FH/FP", fh, fp);
     Ratio(state, "FT/FP", ft, fp);
     Ratio(state, "L/FP", fpl, fp);
+    Ratio(state, "FW/FP", fw, fp);  // the HTML page: at most 1.5
     state.counters["topics"] = TopicsOf(last);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.Set.Bytes));

@@ -59,10 +59,11 @@ const pages = [
     visitAll: true },
 ];
 
-// A large generated set: 200 units, well over 10,000 topics.
+// A large generated set: 224 units shaped like real code, well over 10,000
+// topics.
 const large = path.join(outDir, "large");
 fs.mkdirSync(large, { recursive: true });
-execFileSync(makeUnits, [path.join(large, "units"), "200", "250"], { stdio: ["ignore", "ignore", "inherit"] });
+execFileSync(makeUnits, ["--code-like", path.join(large, "units"), "224"], { stdio: ["ignore", "ignore", "inherit"] });
 pages.push({ name: "large", file: writePage(large, "LARGE.HTML", ["/U", "-", "/I", path.join(large, "units"), path.join(large, "units")]),
   visitAll: false, minTopics: 10000 });
 
@@ -120,7 +121,7 @@ for (const spec of pages) {
       for (const a of e.attributes) bad.push("@" + a.name);
     }
     return { ids, links, elements: bad, scripts: document.scripts.length,
-      styles: document.querySelectorAll("style").length, entries: document.querySelectorAll("#entries > li").length,
+      styles: document.querySelectorAll("style").length, entries: document.querySelectorAll("#entries li").length,
       targetless: document.querySelectorAll("main a:not([href])").length };
   });
   const ids = new Set(facts.ids);
@@ -196,6 +197,12 @@ for (const spec of pages) {
     check(narrowed.length > 0 && narrowed.every((t) => t.toLowerCase().includes(part.toLowerCase())),
       where + "typing " + part + " leaves entries without it");
     check(narrowed.some((t) => t.startsWith(member + " ")), where + "typing " + part + " loses " + member);
+    // The matches lie over the whole index: what shows at the first match's
+    // place is that match.
+    check(await page.evaluate(() => {
+      const a = document.querySelector("#matches > li > a"), r = a.getBoundingClientRect();
+      return document.elementFromPoint(r.left + 2, r.top + r.height / 2)?.closest("#matches") !== null;
+    }), where + "the index shows through the matches");
     const firstHref = await page.evaluate(() => document.querySelector("#matches > li > a").getAttribute("href"));
     await page.keyboard.press("Enter");
     check("#" + (await currentHash(page)) === decodeURIComponent(firstHref) && (await shownTopic(page)) === firstHref.slice(1),

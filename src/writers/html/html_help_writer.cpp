@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
-#include <unordered_set>
+#include <algorithm>
 
 #include "storage/text_stream.h"
 #include "symbols/scope.h"
@@ -16,6 +16,7 @@ namespace unitdocs {
 
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::int32_t kIndexChunk = 200;
 
 void AppendNumber(std::int32_t number, std::string& text) {
   char digits[12];
@@ -187,8 +188,8 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
     std::int32_t topic = index.EntryAt(i).Topic;
     if (topic >= 0 && static_cast<std::size_t>(topic) < firstEntry.size()) firstEntry[topic] = i;
   }
-  std::unordered_set<std::string> taken;
-  taken.reserve(static_cast<std::size_t>(Topics.Count()) * 2);
+  // The topics that got an anchor, with the hash of the anchor.
+  std::vector<std::pair<std::size_t, std::int32_t>> named;
   std::vector<const Symbol*> path;
   for (const TopicRecord* record : Topics) {
     const std::int32_t topic = record->Topic;
@@ -213,16 +214,30 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
       anchor = "topic";
       AppendNumber(topic, anchor);
     }
-    if (!taken.insert(anchor).second) {
-      std::string base = anchor;
-      for (std::int32_t n = 2;; ++n) {
-        anchor = base;
-        anchor += '~';
-        AppendNumber(n, anchor);
-        if (taken.insert(anchor).second) break;
-      }
-    }
+    named.emplace_back(std::hash<std::string>{}(anchor), topic);
     anchors[topic] = std::move(anchor);
+  }
+  // Equal hashes side by side, each run in topic order; in a run the first
+  // of each name keeps it, the later ones are numbered. A numbered name
+  // meets no other, since names hold no "~" of their own.
+  std::sort(named.begin(), named.end());
+  for (std::size_t i = 0; i < named.size();) {
+    std::size_t end = i + 1;
+    while (end < named.size() && named[end].first == named[i].first) ++end;
+    for (std::size_t k = i + 1; k < end; ++k) {
+      std::string& anchor = anchors[named[k].second];
+      std::int32_t earlier = 0;
+      for (std::size_t j = i; j < k; ++j) {
+        const std::string& other = anchors[named[j].second];
+        // An earlier one may have been numbered already.
+        if (other.compare(0, anchor.size(), anchor) == 0 && (other.size() == anchor.size() || other[anchor.size()] == '~'))
+          ++earlier;
+      }
+      if (earlier == 0) continue;
+      anchor += '~';
+      AppendNumber(earlier + 1, anchor);
+    }
+    i = end;
   }
   return anchors;
 }
@@ -277,11 +292,15 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   if (title.empty()) title = "Help";
   WritePageHead(file, title);
 
-  // The index, in name order.
-  file.WriteLine("<ul id=\"entries\">");
+  // The index, in name order, in lists of kIndexChunk entries: the browser
+  // lays out only the lists in view.
+  file.WriteLine("<div id=\"entries\">");
+  std::int32_t listed = 0;
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     if (entry.Topic < 0 || static_cast<std::size_t>(entry.Topic) >= stored.size() || !stored[entry.Topic]) continue;
+    if (listed % kIndexChunk == 0) file.WriteLine(listed == 0 ? "<ul>" : "</ul>\r\n<ul>");
+    ++listed;
     line_.assign("<li><a href=\"#");
     line_ += anchors[entry.Topic];
     line_ += "\">";
@@ -295,7 +314,7 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     line_ += "</li>";
     file.WriteLine(line_);
   }
-  file.WriteLine("</ul>");
+  file.WriteLine(listed == 0 ? "</div>" : "</ul>\r\n</div>");
   WritePageMiddle(file);
 
   std::int32_t written = 0;

@@ -99,8 +99,9 @@ class HtmlHelpWriter : public TextHelpWriter {
   WriteStatus WriteFile(std::unique_ptr<Stream> out) override;
 
   /// The id of each stored topic, by topic number ('' for none): its
-  /// qualified name, "Contents" for the main topic; a name that an earlier
-  /// topic took gets "~2", "~3", ... after it.
+  /// qualified name, "Contents" for the main topic; when topics share a
+  /// name, the first in topic order keeps it and the others get "~2", "~3",
+  /// ... after it.
   std::vector<std::string> TopicAnchors();
 
  private:

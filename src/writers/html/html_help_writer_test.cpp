@@ -157,25 +157,30 @@ TEST_F(HtmlWriterTest, AnchorsFromQualifiedNames) {
   Symbol* draw = Declare("Draw", KindRoutine, 5);
   symbols.PopScope();
   Symbol* clash = Declare("TShape.Draw", KindTopic, 7);
+  Symbol* again = Declare("TShape.Draw~2", KindTopic, 9);  // "~" is written as -7E
   symbols.PopScope();
   writer->SetMainTopic(2);
+  Store(8, nullptr, "Shapes.TShape.Draw", "Unit", "");  // closed first, numbered last
   Store(2, nullptr, "Contents", "SHAPES.HTML", "");
   Store(3, nullptr, "Shapes", "Unit", "");
   Store(4, shape, "TShape", "Shapes", "");
   Store(5, draw, "Draw", "TShape", "");
   Store(6, notes, "A b", "Shapes", "");
+  Store(9, again, "TShape.Draw~2", "Shapes", "");
   Store(7, clash, "TShape.Draw", "Shapes", "");
-  Store(8, nullptr, nullptr, nullptr, "");
+  Store(10, nullptr, nullptr, nullptr, "");
 
   std::vector<std::string> anchors = writer->TopicAnchors();
-  ASSERT_EQ(anchors.size(), 9u);
+  ASSERT_EQ(anchors.size(), 11u);
   EXPECT_EQ(anchors[2], "Contents");
   EXPECT_EQ(anchors[3], "Shapes");
   EXPECT_EQ(anchors[4], "Shapes.TShape");
   EXPECT_EQ(anchors[5], "Shapes.TShape.Draw");
   EXPECT_EQ(anchors[6], "Shapes.A-20b");
   EXPECT_EQ(anchors[7], "Shapes.TShape.Draw~2");  // taken by the method
-  EXPECT_EQ(anchors[8], "topic8");
+  EXPECT_EQ(anchors[8], "Shapes.TShape.Draw~3");
+  EXPECT_EQ(anchors[10], "topic10");
+  EXPECT_EQ(anchors[9], "Shapes.TShape.Draw-7E2");
   EXPECT_EQ(anchors[1], "");
 }
 
@@ -195,12 +200,12 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
   EXPECT_EQ(page.find('\x01'), std::string::npos);
   EXPECT_NE(page.find("<title>SHAPES.HTML</title>"), std::string::npos);
   const std::string index =
-      "<ul id=\"entries\">\r\n"
+      "<div id=\"entries\">\r\n<ul>\r\n"
       "<li><a href=\"#Contents\">Contents</a> <i>SHAPES.HTML</i></li>\r\n"
       "<li><a href=\"#Shapes.Limit\">Limit</a> <i>Shapes</i></li>\r\n"
       "<li><a href=\"#Shapes.Limit\">one&lt;two\xC3\x84&gt;</a> <i>Shapes</i></li>\r\n"
       "<li><a href=\"#Shapes\">Shapes</a> <i>Unit</i></li>\r\n"
-      "</ul>\r\n";
+      "</ul>\r\n</div>\r\n";
   EXPECT_NE(page.find(index), std::string::npos) << page;
   const std::string topics =
       "<main>\r\n"

@@ -19,8 +19,10 @@ nav label{display:block;padding:.75rem .75rem .25rem;font-size:.8rem;color:var(-
 #filter:focus{outline:2px solid var(--link);outline-offset:1px}
 #count{padding:0 .75rem .25rem;font-size:.75rem;color:var(--soft)}
 #lists{position:relative;flex:1;min-height:0}
-nav ul{list-style:none;margin:0;padding:0 0 1rem;overflow-y:auto;height:100%}
-#matches{position:absolute;inset:0;background:#f6f8fb}
+nav ul{list-style:none;margin:0;padding:0}
+#entries,#matches{overflow-y:auto;height:100%;padding-bottom:1rem}
+#entries>ul{content-visibility:auto;contain-intrinsic-size:auto 4800px}
+#matches{position:absolute;inset:0;z-index:1;background:#f6f8fb}
 #matches[hidden]{display:none}
 nav li{padding:0 .75rem;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
 nav li i{color:var(--soft);font-style:normal;font-size:.85em}
@@ -65,7 +67,7 @@ var matches=document.createElement("ul"),keys=null,html=null,base=document.title
 // Before the index, so that Tab from the box reaches the matches first.
 matches.id="matches";matches.hidden=true;all.parentNode.insertBefore(matches,all);
 function prepare(){
-  var items=all.children;keys=new Array(items.length);html=new Array(items.length);
+  var items=all.querySelectorAll("li");keys=new Array(items.length);html=new Array(items.length);
   for(var i=0;i<items.length;i++){keys[i]=items[i].textContent.toLowerCase();html[i]=items[i].outerHTML;}
 }
 function shown(){return matches.hidden?all:matches;}
@@ -88,15 +90,16 @@ function open(a){
 }
 box.addEventListener("input",narrow);
 box.addEventListener("keydown",function(e){
-  var first=shown().firstElementChild;
+  var first=shown().querySelector("li");
   if(e.key==="Enter"){open(first&&first.firstElementChild);e.preventDefault();}
   else if(e.key==="ArrowDown"){if(first){first.firstElementChild.focus();e.preventDefault();}}
   else if(e.key==="Escape"){box.value="";narrow();}
 });
 function step(e){
-  var li=e.target.parentElement;if(!li||li.parentElement!==e.currentTarget)return;
-  var next=e.key==="ArrowDown"?li.nextElementSibling:e.key==="ArrowUp"?li.previousElementSibling:undefined;
-  if(next===undefined)return;
+  var li=e.target.parentElement;if(!li||li.tagName!=="LI")return;
+  var down=e.key==="ArrowDown";if(!down&&e.key!=="ArrowUp")return;
+  var next=down?li.nextElementSibling:li.previousElementSibling,list=li.parentElement[down?"nextElementSibling":"previousElementSibling"];
+  if(!next&&list)next=down?list.firstElementChild:list.lastElementChild;
   if(next)next.firstElementChild.focus();else if(e.key==="ArrowUp")box.focus();
   e.preventDefault();
 }
