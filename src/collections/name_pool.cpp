@@ -1,5 +1,6 @@
 #include "collections/name_pool.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "util/strings.h"
@@ -53,7 +54,7 @@ NameId NamePool::Intern(std::string_view text) {
   if (id != NoName) return id;
   // At most half full, so that probes stay short and always end at a free slot.
   if (static_cast<std::size_t>(ByIndex.Count()) + 1 > slots_.size() / 2) Grow();
-  auto entry = std::make_unique<NameEntry>(NameEntry{ByIndex.Count(), std::string(text), std::string(key.Text())});
+  auto entry = std::make_unique<NameEntry>(NameEntry{ByIndex.Count(), std::string(text), KeepKey(key.Text())});
   ByIndex.Insert(entry.get());
   NameEntry* stored = entry.release();
   const std::size_t mask = slots_.size() - 1;
@@ -61,6 +62,19 @@ NameId NamePool::Intern(std::string_view text) {
   while (slots_[i].Index != NoName) i = (i + 1) & mask;
   slots_[i] = Slot{key.Hash(), stored->Index};
   return stored->Index;
+}
+
+std::string_view NamePool::KeepKey(std::string_view key) {
+  constexpr std::size_t kBlockSize = 16 * 1024;  // well above the longest name
+  if (key.empty()) return {};
+  if (key.size() > keyBlockFree_) {
+    keyBlocks_.emplace_back(new char[kBlockSize]);
+    keyBlockFree_ = kBlockSize;
+  }
+  char* at = keyBlocks_.back().get() + (kBlockSize - keyBlockFree_);
+  std::copy(key.begin(), key.end(), at);
+  keyBlockFree_ -= key.size();
+  return {at, key.size()};
 }
 
 const std::string& NamePool::NoNameText() { return kNoNameText; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,7 @@ class NameKey {
 struct NameEntry {
   unitdocs::NameId Index;  // the number of names interned before this one
   std::string Name;        // at most 255 characters
-  std::string Key;         // Name upper-cased: what the pool hashes and the scopes sort by
+  std::string_view Key;    // Name upper-cased, kept in the pool: what it hashes and the scopes sort by
 };
 
 /// Entries are kept in order of first interning, so slot k of ByIndex holds
@@ -83,7 +84,7 @@ class NamePool {
   /// The stored name (read-only), or null for NoName.
   const std::string* NamePtr(NameId index) const;
   /// The upper-cased name of a valid index (not NoName).
-  const std::string& NameKeyText(NameId index) const { return ByIndex.ItemAt(index)->Key; }
+  std::string_view NameKeyText(NameId index) const { return ByIndex.ItemAt(index)->Key; }
   /// Number of names interned.
   std::int32_t Count() const { return ByIndex.Count(); }
 
@@ -96,8 +97,15 @@ class NamePool {
   void Grow();
   static const std::string& NoNameText();
 
+  /// A lasting copy of an upper-cased name.
+  std::string_view KeepKey(std::string_view key);
+
   LongCollection<NameEntry*> ByIndex;  // owns the entries
   std::vector<Slot> slots_;            // a power of two in size, or empty
+  // The upper-cased names, back to back in blocks that never move: a name
+  // costs its length here rather than a string of its own.
+  std::vector<std::unique_ptr<char[]>> keyBlocks_;
+  std::size_t keyBlockFree_ = 0;  // bytes left at the end of the last block
 
 };
 

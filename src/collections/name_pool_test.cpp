@@ -24,6 +24,13 @@ TEST(NamePool, InternKeepsTheFirstSpelling) {
   EXPECT_EQ(pool.NameText(2), "");
   EXPECT_EQ(*pool.NamePtr(1), "Bar");
   EXPECT_EQ(pool.Count(), 4);
+  EXPECT_EQ(pool.NameKeyText(0), "FOO");
+  EXPECT_EQ(pool.NameKeyText(2), "");
+
+  NamePool emptyFirst(0, 128);  // the empty name before any other
+  EXPECT_EQ(emptyFirst.Intern(""), 0);
+  EXPECT_EQ(emptyFirst.NameKeyText(0), "");
+  EXPECT_EQ(emptyFirst.Lookup(""), 0);
 }
 
 TEST(NamePool, NoNameIsEmptyAndUnknownIndicesAreRunError213) {
