@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "util/strings.h"
 
@@ -68,7 +69,8 @@ std::string_view NamePool::KeepKey(std::string_view key) {
   constexpr std::size_t kBlockSize = 16 * 1024;  // well above the longest name
   if (key.empty()) return {};
   if (key.size() > keyBlockFree_) {
-    keyBlocks_.emplace_back(new char[kBlockSize]);
+    std::unique_ptr<char[]> block(new char[kBlockSize]);
+    keyBlocks_.push_back(std::move(block));  // the block goes if this cannot grow
     keyBlockFree_ = kBlockSize;
   }
   char* at = keyBlocks_.back().get() + (kBlockSize - keyBlockFree_);
