@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_driver.h"
+#include "driver/main_sequence.h"
 #include "util/run_end.h"
 
 namespace fs = std::filesystem;
@@ -180,8 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code;
   {
     std::ostringstream console;
-    unitdocs::RunDriver driver(console, false, storage);
-    code = driver.Main(args);
+    code = unitdocs::RunMain(args, console, false, storage);
     // For replaying one input by hand: what the run said and how it ended.
     if (std::getenv("UNITDOCS_FUZZ_VERBOSE")) {
       std::string line;

@@ -8,21 +8,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <new>
 #include <set>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,7 +94,7 @@ struct KindCase {
 };
 const KindCase kKinds[] = {
     {FaultKind::Allocation, ENOMEM, "ERROR - Out of memory"},
-    {FaultKind::Open, EACCES, "File access denied"},
+    {FaultKind::Open, EACCES, "File access denied: src/|Cannot create TARGET: File access denied"},
     {FaultKind::Write, ENOSPC, "Error writing TARGET: Disk full|Error writing the temporary store in TEMP: Disk full"},
     {FaultKind::Rename, EACCES, "Cannot create TARGET: File access denied"},
     {FaultKind::TempFile, EACCES, "Error writing the temporary store in TEMP: File access denied"},
@@ -163,9 +162,9 @@ class FaultInjection : public TempDirTest {
   }
 
   // One run with the temporary store on disk (no EMS or XMS), armed with
-  // plan for the whole life of the run. What it
-  // prints goes to a file (stdio does not allocate once its buffer exists),
-  // read back into text_.
+  // plan for the whole life of the run. What it prints goes to a file (stdio
+  // does not allocate once its buffer exists), read back into text_; an
+  // exception that escapes the run is written there too, and fails the run.
   int RunOnce(const Scenario& scenario, const FaultPlan& plan) {
     const OutputFormat& format = scenario.Format;
     TempStorageConfig storage;
@@ -226,8 +225,7 @@ TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
         int code = RunOnce(scenario, {kind.Kind, n, kind.Error, 0});
         const std::string& text = text_;
         std::string run = std::string(format.Option) + " memory " + std::to_string(scenario.MemoryBytes) + " " +
-                          FaultKindName(kind.Kind) + " " +
-                          std::to_string(n) + ": ";
+                          FaultKindName(kind.Kind) + " " + std::to_string(n) + ": ";
         auto expect = [&](bool ok, const std::string& what) {
           if (!ok) broken.push_back(run + what + "\n" + text);
         };
