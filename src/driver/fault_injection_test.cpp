@@ -165,13 +165,13 @@ class FaultInjection : public TempDirTest {
   // plan for the whole life of the run. What it prints goes to a file (stdio
   // does not allocate once its buffer exists), read back into text_; an
   // exception that escapes the run is written there too, and fails the run.
-  int RunOnce(const Scenario& scenario, const FaultPlan& plan) {
+  int RunOnce(const Scenario& scenario, const FaultPlan& plan, const std::string& tempList = "") {
     const OutputFormat& format = scenario.Format;
     TempStorageConfig storage;
     storage.EmsInstalled = false;
     storage.XmsInstalled = false;
     storage.MemoryBytes = scenario.MemoryBytes;
-    storage.TempList = root_ + "/tmp";
+    storage.TempList = tempList.empty() ? root_ + "/tmp" : tempList;
     std::vector<std::string> args{format.Option, std::string("/Oout/HELP.") + format.Extension,
                                   "/Isrc", "src/main.pas", "src/shapes.pas", "src/geo.pas"};
     std::cout.flush();
@@ -259,6 +259,29 @@ TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
   std::string report;
   for (std::size_t i = 0; i < broken.size() && i < 8; ++i) report += broken[i] + "\n";
   EXPECT_TRUE(broken.empty()) << broken.size() << " broken runs, the first:\n" << report;
+}
+
+// A temporary directory that is missing or not a directory, for a set that
+// the stand-ins for EMS and XMS cannot hold (here: there are none).
+TEST_F(FaultInjection, UnusableTemporaryDirectoryIsNamed) {
+  std::ofstream("plain", std::ios::binary) << "not a directory";
+  struct Case {
+    std::string TempList;
+    std::string Message;
+  } cases[] = {
+      {root_ + "/missing", " Error writing the temporary store in " + root_ + "/missing/: Path not found\n"},
+      {root_ + "/plain", " Error writing the temporary store in " + root_ + "/plain/: Path not found\n"},
+  };
+  for (const Case& c : cases) {
+    for (const OutputFormat& format : kFormats) {
+      SCOPED_TRACE(c.TempList + " " + format.Option);
+      EXPECT_EQ(RunOnce({format, -1, false}, {}, c.TempList), 1);
+      EXPECT_NE(text_.find(c.Message), std::string::npos) << text_;
+      EXPECT_EQ(text_.find("Done."), std::string::npos);
+      EXPECT_EQ(text_.find("-1\n"), std::string::npos);
+      EXPECT_TRUE(Entries("out").empty());
+    }
+  }
 }
 
 // The signals that end a run, and where they reach it: half-way through the
