@@ -130,6 +130,58 @@ TEST_F(UnitSet, DocumentsInEveryFormatWithEveryLinkLeadingToATopic) {
   }
 }
 
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+/// The index words of an .HDF file: each entry's title names its first word
+/// (after the qualifier and its "."), each ".KEYWORDS " line one more.
+std::multiset<std::string> HdfIndexWords(const std::string& file) {
+  std::multiset<std::string> words;
+  std::size_t at = 0;
+  while ((at = file.find("\n.", at)) != std::string::npos) {
+    at += 1;
+    std::size_t end = file.find('\r', at);
+    std::string line = file.substr(at, end - at);
+    if (line.rfind(".TITLE ", 0) == 0) {
+      std::string title = line.substr(7);
+      if (title.rfind("Unit ", 0) == 0) title = title.substr(5);
+      words.insert(title.substr(title.find('.') + 1));
+    } else if (line.rfind(".KEYWORDS ", 0) == 0) {
+      words.insert(line.substr(10));
+    }
+  }
+  return words;
+}
+
+/// The index words of an .HTML page: the text of each entry's link.
+std::multiset<std::string> HtmlIndexWords(const std::string& file) {
+  std::multiset<std::string> words;
+  const std::size_t stop = file.find("<main>");
+  for (std::size_t at = file.find("<li><a href=\""); at < stop; at = file.find("<li><a href=\"", at + 1)) {
+    std::size_t start = file.find("\">", at) + 2;
+    words.insert(file.substr(start, file.find("</a>", start) - start));
+  }
+  return words;
+}
+
+TEST_F(UnitSet, HtmlHoldsTheTopicsLinksAndIndexOfTheHdf) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(kFixtures / "unitset"))
+    fs::copy(entry.path(), fs::path(root_) / entry.path().filename());
+  ASSERT_EQ(RunProgram(UNITDOCS_BINARY, {"/FH", "app.pas"}).exitCode, 0);
+  ASSERT_EQ(RunProgram(UNITDOCS_BINARY, {"/FW", "app.pas"}).exitCode, 0);
+  const std::string hdf = ReadBytes(fs::path(root_) / "APP.HDF");
+  const std::string html = ReadBytes(fs::path(root_) / "APP.HTML");
+  const std::string topics = html.substr(html.find("<main>"));
+  EXPECT_EQ(Count(topics, "<section id="), Count(hdf, "\n.ENTRY "));
+  EXPECT_EQ(Count(topics, "<a href=\"#"), Count(hdf, "~topic_") + Count(hdf, "~overview~"));
+  const std::multiset<std::string> words = HdfIndexWords(hdf);
+  EXPECT_GT(words.size(), 200u);
+  EXPECT_TRUE(HtmlIndexWords(html) == words);
+}
+
 TEST(LinkTargets, EveryFixtureHelpFileLinksOnlyToWrittenTopics) {
   int files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kFixtures / "e2e")) {
