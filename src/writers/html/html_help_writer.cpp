@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <new>
-#include <algorithm>
 
 #include "storage/text_stream.h"
 #include "symbols/scope.h"
