@@ -34,4 +34,12 @@ for d in "$root"/tests/fixtures/e2e/*/; do
 done
 seed 1 "$root/examples/shapes.pas" "" "$root/examples/geometry.pas"
 seed 3 "$root/examples/widgets.pas" "" "$root/examples/shapes.pas"
+# The HTML format: a second options byte with bit 7 set (and a tab size of 8).
+n=$((n + 1))
+{
+  printf '\200\210'
+  cat "$root/examples/shapes.pas"
+  printf '\001\001'
+  cat "$root/examples/geometry.pas"
+} >"$out/seed$n"
 echo "$n seeds in $out"

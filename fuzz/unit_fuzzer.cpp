@@ -13,7 +13,8 @@
 //   bit 7     a second options byte follows: bits 0-4 a tab size for /T,
 //             bits 5-6 the temporary storage (as on a host with EMS and XMS,
 //             with neither, with a little of each, with memory streams
-//             limited too), so that every spill path runs
+//             limited too), so that every spill path runs; bit 7 the HTML
+//             format (/FW) in place of the one bits 0-1 chose
 
 #include <unistd.h>
 
@@ -147,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (options & 32) args.push_back("/$N+");
   unitdocs::TempStorageConfig storage;
   if (options & 128) {
+    if (moreOptions & 128) args[0] = "/FW";
     args.push_back("/T");
     args.push_back(std::to_string(moreOptions & 31));
     switch ((moreOptions >> 5) & 3) {
