@@ -13,9 +13,9 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// A fixed registry, so that the handler needs no allocation and no lock: a
-// slot's path is complete before its flag is set, and both change only
-// while the signals are blocked.
+// Process-wide, since a signal handler can reach nothing else; fixed, so
+// that it needs no allocation and no lock: a slot's path is complete before
+// its flag is set, and a slot whose flag is clear is passed over.
 constexpr int kSlots = 64;
 struct Slot {
   volatile sig_atomic_t Used;
