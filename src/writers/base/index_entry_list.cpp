@@ -15,8 +15,7 @@ void IndexEntryList::AddIndexEntry(std::string_view name, std::string_view quali
 }
 
 void IndexEntryList::AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic) {
-  auto* entry = new IndexEntry;  // a shortage ends the run: a missing entry would go unnoticed
-  if (entry == nullptr) return;
+  IndexEntry* entry = entries_.New();  // a shortage ends the run: a missing entry would go unnoticed
   entry->Topic = topic;
   entry->Sequence = Count() + 1;
   entry->QualifierId = qualifierId;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "collections/name_pool.h"
+#include "collections/record_blocks.h"
 #include "collections/sort_random.h"
 #include "collections/sorted_long_collection.h"
 
@@ -35,8 +36,11 @@ struct IndexEntry {
 constexpr std::uint8_t SortByName = 0;   // name, then topic
 constexpr std::uint8_t SortByTopic = 2;  // topic only
 
-class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry*> {
-  using Base = SortedLongCollection<IndexEntry*, const IndexEntry*>;
+// The list makes its entries itself (AddIndexEntry, AddIndexEntryIds) and
+// keeps them in blocks of its own until it is destroyed; the slots only
+// point to them.
+class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry*, KeepItems> {
+  using Base = SortedLongCollection<IndexEntry*, const IndexEntry*, KeepItems>;
 
  public:
   /// An empty list in name order (capacity 256, growth 256) whose names are
@@ -45,7 +49,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
 
   /// Adds an entry for name (interned if new) with qualifier ('' for none).
   void AddIndexEntry(std::string_view name, std::string_view qualifier, std::int32_t topic);
-  /// Adds an entry from pool ids; dropped silently when memory runs out.
+  /// Adds an entry from pool ids; a shortage of memory ends the run.
   /// Then calls EntryAdded, if set, with the new entry.
   void AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic);
 
@@ -53,8 +57,9 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   std::function<void(const IndexEntry& entry)> EntryAdded;
 
   /// Inserts after every entry with an equal key, so equal keys stay in
-  /// insertion order. Always stores the entry (it becomes the list's). The
-  /// entry is appended; its place is taken when the order is next looked at.
+  /// insertion order. Always stores the entry; one that the list did not
+  /// make stays the caller's. The entry is appended; its place is taken when
+  /// the order is next looked at.
   void Insert(IndexEntry* entry) override;
 
   /// Case-insensitive on the name, then by topic (SortMode 0), or by topic
@@ -116,7 +121,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
     Base::Clear();
     settled_ = 0;
   }
-  /// Disposes every entry.
+  /// Forgets every entry (their memory stays with the list until it goes).
   void DisposeAll() {
     Base::DisposeAll();
     settled_ = 0;
@@ -167,6 +172,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   }
 
   NamePool& names_;
+  RecordBlocks<IndexEntry> entries_;  // every entry the list made
   // Entries below this index are in order; the ones from it on were appended
   // since and wait for Settle. Changed only by settling, so mutable.
   mutable std::int32_t settled_ = 0;

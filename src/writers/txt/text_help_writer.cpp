@@ -163,11 +163,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   NoteFailure(buffer);
   NoteFailure(*Text);
 
-  auto* record = new (std::nothrow) TopicRecord;
-  if (record == nullptr) {
-    // Like a full table elsewhere: the run cannot go on without its records.
-    LongCollection<TopicRecord*>::Fail(OverflowError, 0);
-  }
+  TopicRecord* record = records_.New();  // a shortage ends the run: it cannot go on without its records
   record->Topic = writer->Topic;
   record->Offset = start;
   record->Length = std::max<std::int64_t>(Text->GetPos() - start, 0);

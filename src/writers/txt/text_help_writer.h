@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "collections/long_collection.h"
+#include "collections/record_blocks.h"
 #include "storage/paged_stream.h"
 #include "storage/text_stream.h"
 #include "writers/base/help_writer.h"
@@ -66,7 +67,9 @@ class TextHelpWriter : public HelpWriter {
   int TextLost() const override;
 
   std::unique_ptr<PagedStream> Text;           // the store: closed topics in closing order
-  LongCollection<TopicRecord*> Topics{256, 256};  // one record per closed topic, in closing order
+  // One record per closed topic, in closing order (a format may reorder
+  // them); the records themselves live in the writer's blocks.
+  LongCollection<TopicRecord*, KeepItems> Topics{256, 256};
   std::int32_t MainTopic = 0;
   std::int32_t HighestTopic = 0;
 
@@ -110,6 +113,7 @@ class TextHelpWriter : public HelpWriter {
   const TopicRecord* FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);
 
+  RecordBlocks<TopicRecord> records_;  // every record in Topics
   int textLost_ = 0;
   // The gathering buffer of the last closed topic, for the next one: a run
   // opens a topic for nearly every name it declares.

@@ -1,0 +1,50 @@
+#pragma once
+// Small records that live as long as their owner, made in blocks of many:
+// a record costs its own size rather than a heap block of its own with the
+// allocator's header and rounding, and the records never move, so pointers
+// to them stay valid. They are all released together with the owner.
+
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace unitdocs {
+
+template <class Record, std::size_t kPerBlock = 4096>
+class RecordBlocks {
+  static_assert(std::is_trivially_destructible_v<Record>, "records are released without being destroyed");
+
+ public:
+  RecordBlocks() = default;
+  RecordBlocks(const RecordBlocks&) = delete;
+  RecordBlocks& operator=(const RecordBlocks&) = delete;
+
+  /// A new record built from args; a shortage of memory throws std::bad_alloc.
+  template <class... Args>
+  Record* New(Args&&... args) {
+    if (left_ == 0) {
+      // The first block is small: many owners hold only a few records.
+      const std::size_t size = blocks_.empty() ? kFirstBlock : kPerBlock;
+      std::unique_ptr<Slot[]> block(new Slot[size]);
+      blocks_.push_back(std::move(block));  // the block goes if this cannot grow
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    --left_;
+    return ::new (static_cast<void*>(next_++)) Record(std::forward<Args>(args)...);
+  }
+
+ private:
+  static constexpr std::size_t kFirstBlock = kPerBlock < 64 ? kPerBlock : 64;
+
+  struct Slot {
+    alignas(Record) unsigned char bytes[sizeof(Record)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  Slot* next_ = nullptr;  // the next free slot of the last block
+  std::size_t left_ = 0;  // free slots from next_ on
+};
+
+}  // namespace unitdocs
