@@ -1,9 +1,11 @@
 #include "collections/name_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <utility>
 
+#include "util/run_end.h"
 #include "util/strings.h"
 
 namespace unitdocs {
@@ -25,6 +27,19 @@ NameKey::NameKey(std::string_view name) : length_(name.size() < sizeof text_ ? n
   hash_ = hash;
 }
 
+NamePool::NamePool(std::int32_t capacity, std::int32_t growth) {
+  std::uint32_t perBlock = growth > 1 ? static_cast<std::uint32_t>(growth) : 1u;
+  blockBits_ = std::bit_width(perBlock - 1);
+  if (blockBits_ > 16) blockBits_ = 16;
+  if (capacity > 0) {
+    std::size_t slots = 64;
+    while (slots / 2 < static_cast<std::size_t>(capacity)) slots *= 2;
+    slots_.assign(slots, Slot{0, NoName});
+  }
+}
+
+void NamePool::FailIndex() { RunError(213); }
+
 NameId NamePool::Lookup(const NameKey& key) const {
   if (slots_.empty()) return NoName;
   const std::size_t mask = slots_.size() - 1;
@@ -32,7 +47,7 @@ NameId NamePool::Lookup(const NameKey& key) const {
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.Index == NoName) return NoName;
-    if (slot.Hash == hash && ByIndex.ItemAt(slot.Index)->Key == key.Text()) return slot.Index;
+    if (slot.Hash == hash && NameKeyText(slot.Index) == key.Text()) return slot.Index;
   }
 }
 
@@ -54,20 +69,27 @@ NameId NamePool::Intern(std::string_view text) {
   NameId id = Lookup(key);
   if (id != NoName) return id;
   // At most half full, so that probes stay short and always end at a free slot.
-  if (static_cast<std::size_t>(ByIndex.Count()) + 1 > slots_.size() / 2) Grow();
-  auto entry = std::make_unique<NameEntry>(NameEntry{ByIndex.Count(), std::string(text), KeepKey(key.Text())});
-  ByIndex.Insert(entry.get());
-  NameEntry* stored = entry.release();
+  if (static_cast<std::size_t>(count_) + 1 > slots_.size() / 2) Grow();
+  const std::size_t perBlock = std::size_t{1} << blockBits_;
+  const std::size_t at = static_cast<std::size_t>(count_) & (perBlock - 1);
+  if (at == 0) {
+    std::unique_ptr<Entry[]> block(new Entry[perBlock]);
+    entryBlocks_.push_back(std::move(block));  // the block goes if this cannot grow
+  }
+  Entry& entry = entryBlocks_.back()[at];
+  entry.Name.assign(text);
+  entry.Key = KeepKey(key.Text());
+  const NameId index = count_++;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = key.Hash() & mask;
   while (slots_[i].Index != NoName) i = (i + 1) & mask;
-  slots_[i] = Slot{key.Hash(), stored->Index};
-  return stored->Index;
+  slots_[i] = Slot{key.Hash(), index};
+  return index;
 }
 
-std::string_view NamePool::KeepKey(std::string_view key) {
+const char* NamePool::KeepKey(std::string_view key) {
   constexpr std::size_t kBlockSize = 16 * 1024;  // well above the longest name
-  if (key.empty()) return {};
+  if (key.empty()) return nullptr;
   if (key.size() > keyBlockFree_) {
     std::unique_ptr<char[]> block(new char[kBlockSize]);
     keyBlocks_.push_back(std::move(block));  // the block goes if this cannot grow
@@ -76,13 +98,13 @@ std::string_view NamePool::KeepKey(std::string_view key) {
   char* at = keyBlocks_.back().get() + (kBlockSize - keyBlockFree_);
   std::copy(key.begin(), key.end(), at);
   keyBlockFree_ -= key.size();
-  return {at, key.size()};
+  return at;
 }
 
 const std::string& NamePool::NoNameText() { return kNoNameText; }
 
 const std::string* NamePool::NamePtr(NameId index) const {
-  return index == NoName ? nullptr : &ByIndex.ItemAt(index)->Name;
+  return index == NoName ? nullptr : &EntryAt(index).Name;
 }
 
 }  // namespace unitdocs

@@ -48,23 +48,19 @@ class NameKey {
   std::uint32_t hash_;
 };
 
-struct NameEntry {
-  unitdocs::NameId Index;  // the number of names interned before this one
-  std::string Name;        // at most 255 characters
-  std::string_view Key;    // Name upper-cased, kept in the pool: what it hashes and the scopes sort by
-};
-
-/// Entries are kept in order of first interning, so slot k of ByIndex holds
-/// the entry whose Index is k; a hash of the upper-cased names finds a stored
-/// name in constant time.
+/// Entries are numbered in order of first interning, and entry k is the one
+/// whose index is k; a hash of the upper-cased names finds a stored name in
+/// constant time.
 ///
 /// The hash is an open-addressing table of {hash, index} pairs probed
 /// linearly and kept at most half full: a probe reads one small slot and
 /// compares the names only when the full hashes agree.
 class NamePool {
  public:
-  /// The run creates GlobalNames with capacity 0 and growth 128.
-  NamePool(std::int32_t capacity, std::int32_t growth) : ByIndex(capacity, growth) {}
+  /// A pool with hash room for capacity names (it grows as needed) whose
+  /// entries are kept growth at a time (rounded up to a power of two). The
+  /// run creates GlobalNames with capacity 0 and growth 128.
+  NamePool(std::int32_t capacity, std::int32_t growth);
   NamePool(const NamePool&) = delete;
   NamePool& operator=(const NamePool&) = delete;
 
@@ -79,34 +75,54 @@ class NamePool {
   /// The stored spelling; empty for NoName. An index that Intern never
   /// returned ends the run with run-time error 213.
   const std::string& NameText(NameId index) const {
-    return index == NoName ? NoNameText() : ByIndex.ItemAt(index)->Name;
+    return index == NoName ? NoNameText() : EntryAt(index).Name;
   }
   /// The stored name (read-only), or null for NoName.
   const std::string* NamePtr(NameId index) const;
   /// The upper-cased name of a valid index (not NoName).
-  std::string_view NameKeyText(NameId index) const { return ByIndex.ItemAt(index)->Key; }
+  std::string_view NameKeyText(NameId index) const {
+    const Entry& entry = EntryAt(index);
+    return {entry.Key, entry.Name.size()};
+  }
   /// Number of names interned.
-  std::int32_t Count() const { return ByIndex.Count(); }
+  std::int32_t Count() const { return count_; }
 
  private:
   struct Slot {
     std::uint32_t Hash;
     NameId Index;  // NoName: the slot is free
   };
+  // A name's key is as long as its spelling (both are cut at 255), so the
+  // spelling's length serves both.
+  struct Entry {
+    std::string Name;
+    const char* Key = nullptr;  // Name upper-cased, kept in the pool: what it hashes and the scopes sort by
+  };
+
+  /// The entry of index; an index that Intern never returned ends the run
+  /// with run-time error 213.
+  const Entry& EntryAt(NameId index) const {
+    if (index < 0 || index >= count_) FailIndex();
+    return entryBlocks_[static_cast<std::size_t>(index) >> blockBits_]
+                       [static_cast<std::size_t>(index) & ((std::size_t{1} << blockBits_) - 1)];
+  }
+  [[noreturn]] static void FailIndex();
 
   void Grow();
   static const std::string& NoNameText();
 
   /// A lasting copy of an upper-cased name.
-  std::string_view KeepKey(std::string_view key);
+  const char* KeepKey(std::string_view key);
 
-  LongCollection<NameEntry*> ByIndex;  // owns the entries
+  // The entries, back to back in blocks of 2^blockBits_ that never move.
+  std::vector<std::unique_ptr<Entry[]>> entryBlocks_;
+  int blockBits_;
+  std::int32_t count_ = 0;
   std::vector<Slot> slots_;            // a power of two in size, or empty
   // The upper-cased names, back to back in blocks that never move: a name
   // costs its length here rather than a string of its own.
   std::vector<std::unique_ptr<char[]>> keyBlocks_;
   std::size_t keyBlockFree_ = 0;  // bytes left at the end of the last block
-
 };
 
 }  // namespace unitdocs
