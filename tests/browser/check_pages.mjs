@@ -100,14 +100,14 @@ const allowedTags = new Set(["HTML", "HEAD", "META", "TITLE", "STYLE", "BODY", "
 const allowedAttributes = new Set(["lang", "charset", "name", "content", "aria-label", "for", "id", "type",
   "autocomplete", "spellcheck", "aria-live", "aria-hidden", "href", "class", "hidden", "tabindex"]);
 
-for (const spec of pages) {
+for (const job of pages) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  const url = pathToFileURL(spec.file).href;
+  const url = pathToFileURL(job.file).href;
   await page.goto(url);
-  const where = spec.name + ": ";
+  const where = job.name + ": ";
 
   check((await currentHash(page)) === "Contents", where + "opens at the contents, not #" + (await currentHash(page)));
   check((await shownTopic(page)) === "Contents", where + "shows " + (await shownTopic(page)) + " at first");
@@ -126,13 +126,13 @@ for (const spec of pages) {
   });
   const ids = new Set(facts.ids);
   check(ids.size === facts.ids.length, where + "two sections share an id");
-  if (spec.minTopics) check(ids.size > spec.minTopics, where + "only " + ids.size + " topics");
+  if (job.minTopics) check(ids.size > job.minTopics, where + "only " + ids.size + " topics");
   const targets = [...new Set(facts.links)];
   const missing = targets.filter((h) => !h.startsWith("#") || !ids.has(decodeURIComponent(h.slice(1))));
   check(missing.length === 0, where + "links without a topic: " + missing.slice(0, 10).join(" "));
   check(facts.targetless === 0, where + facts.targetless + " links lost their target");
   check(facts.entries > ids.size - 1, where + "an index of " + facts.entries + " entries for " + ids.size + " topics");
-  if (spec.strictMarkup) {
+  if (job.strictMarkup) {
     const foreign = [...new Set(facts.elements.filter((n) => n.startsWith("@") ? !allowedAttributes.has(n.slice(1)) : !allowedTags.has(n)))];
     check(foreign.length === 0, where + "markup the writer does not write: " + foreign.join(" "));
     check(facts.scripts === 1 && facts.styles === 1, where + facts.scripts + " scripts, " + facts.styles + " style sheets");
@@ -140,7 +140,7 @@ for (const spec of pages) {
 
   // Following a link shows its topic: every target on small pages, an even
   // sample of them on large ones, by the address as a shared link would.
-  const visit = spec.visitAll ? targets : targets.filter((_, i) => i % Math.ceil(targets.length / 300) === 0);
+  const visit = job.visitAll ? targets : targets.filter((_, i) => i % Math.ceil(targets.length / 300) === 0);
   for (const href of visit) {
     await page.evaluate((h) => { location.hash = h; }, href);
     const shown = await shownTopic(page);
@@ -178,7 +178,7 @@ for (const spec of pages) {
 
   // The filter box, by keyboard alone: "/" goes to it, part of a member's
   // name narrows the index, Enter opens the first entry shown.
-  const member = spec.member ?? (await page.evaluate(() => {
+  const member = job.member ?? (await page.evaluate(() => {
     // A member of a record or object: its entry's qualifier is no unit.
     const units = new Set([...document.querySelectorAll("#entries li")]
       .filter((li) => li.querySelector("i")?.textContent === "Unit").map((li) => li.firstElementChild.textContent));
@@ -223,7 +223,7 @@ for (const spec of pages) {
     check(false, where + "no member in the index to look for");
   }
 
-  if (spec.name === "examples") {
+  if (job.name === "examples") {
     await page.goto(url + "#Shapes.TShape");
     await page.screenshot({ path: path.join(outDir, "topic.png") });
     await page.locator("#filter").fill("draw");
@@ -238,7 +238,7 @@ for (const spec of pages) {
       where + "print shows the index");
   }
   check(errors.length === 0, where + "script errors: " + errors.join("; "));
-  console.log(spec.name + ": " + ids.size + " topics, " + targets.length + " link targets, " + visit.length + " followed");
+  console.log(job.name + ": " + ids.size + " topics, " + targets.length + " link targets, " + visit.length + " followed");
   await page.close();
 }
 await browser.close();
