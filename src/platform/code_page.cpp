@@ -4,6 +4,8 @@
 #include <iconv.h>
 #include <string.h>
 
+#include <cstdint>
+
 namespace unitdocs {
 
 namespace {
@@ -31,9 +33,17 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 bool IsAscii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  // Eight bytes at a time: any high bit in a word is a byte beyond ASCII.
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080u) == 0;
 }
 
 iconv_t Descriptor(void* d) { return static_cast<iconv_t>(d); }

@@ -1,5 +1,7 @@
 #include "writers/tex/tex_escape.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace unitdocs {
@@ -71,21 +73,58 @@ void AppendEscaped(char c, TexText where, std::string& out) {
   }
 }
 
+// For each kind of text, the bytes written as themselves (1) and those that
+// go through AppendEscaped (0).
+using PlainTable = std::array<unsigned char, 256>;
+
+constexpr PlainTable MakePlainTable(TexText where) {
+  PlainTable plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = 1;
+  for (int c = 0x80; c < 0x100; ++c) plain[c] = 1;
+  for (unsigned char c : std::string_view("\"#$%&_{}'<>|\\^`~")) plain[c] = 0;
+  if (where == TexText::Unwrapped) plain[' '] = 0;
+  if (where == TexText::Name) plain['!'] = plain['@'] = 0;
+  return plain;
+}
+
+constexpr PlainTable kPlainTables[] = {
+    MakePlainTable(TexText::Wrapped),
+    MakePlainTable(TexText::Unwrapped),
+    MakePlainTable(TexText::Name),
+};
+static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexText::Unwrapped) == 1 &&
+              static_cast<int>(TexText::Name) == 2);
+
 }  // namespace
 
 void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
   const std::size_t start = out.size();
+  const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
+  const char* data = input.data();
+  auto isPlain = [&](std::size_t i) { return plain[static_cast<unsigned char>(data[i])] != 0; };
   std::size_t used = 0;
-  for (; used < input.size(); ++used) {
-    char c = input[used];
-    if (out.size() - start >= TexPieceLength && !IsContinuationByte(c)) {
-      if (where == TexText::Unwrapped || !IsBlank(c)) break;
+  while (used < input.size()) {
+    const std::size_t length = out.size() - start;
+    if (length < TexPieceLength) {
+      // Bytes written as themselves go in one copy, up to the piece's length.
+      const std::size_t limit = std::min(input.size(), used + (TexPieceLength - length));
+      std::size_t end = used;
+      while (end + 4 <= limit && (isPlain(end) & isPlain(end + 1) & isPlain(end + 2) & isPlain(end + 3))) end += 4;
+      while (end < limit && isPlain(end)) ++end;
+      if (end != used) {
+        out.append(data + used, end - used);
+        used = end;
+        continue;
+      }
+    } else if (!IsContinuationByte(data[used])) {
+      if (where == TexText::Unwrapped || !IsBlank(data[used])) break;
       // Kept here before the "%": at the start of the next line TeX would drop it.
       out += ' ';
       ++used;
       break;
     }
-    AppendEscaped(c, where, out);
+    AppendEscaped(data[used], where, out);
+    ++used;
   }
   input.remove_prefix(used);
   if (!input.empty()) out += '%';

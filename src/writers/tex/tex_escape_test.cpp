@@ -66,6 +66,10 @@ TEST(TexEscape, LongTextIsCutIntoPiecesEndingInPercent) {
   // and may carry the piece past 80.
   EXPECT_EQ(Pieces(std::string(79, 'a') + "\"b"),
             (std::vector<std::string>{std::string(79, 'a') + "$''$%", "b"}));
+  // The length counts written bytes: after "\protect\_" (10) a run of
+  // plain letters fills the piece with 70 of them.
+  EXPECT_EQ(Pieces("_" + std::string(100, 'a')),
+            (std::vector<std::string>{"\\protect\\_" + std::string(70, 'a') + "%", std::string(30, 'a')}));
   EXPECT_EQ(Pieces(""), std::vector<std::string>{""});
   // A piece never ends inside a UTF-8 character.
   const std::string box = "\xE2\x94\x80";  // one character of three bytes

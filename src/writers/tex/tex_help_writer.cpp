@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -243,33 +244,61 @@ std::string_view TexHelpWriter::UnitOf(const TopicRecord& record) const {
   return {};
 }
 
-void TexHelpWriter::SortTopics(std::vector<std::string>& keys) {
-  struct Sorted {
-    TopicRecord* Record;
-    std::string Key;
-    std::string UpperKey;  // compared bytewise: the case-insensitive order
+void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted) {
+  const std::size_t count = static_cast<std::size_t>(Topics.Count());
+  // The upper-cased keys back to back, compared bytewise: the order without
+  // regard to case. Their first eight bytes, zero-padded and read as a
+  // big-endian number, settle most comparisons without reaching the text.
+  struct Slot {
+    std::uint64_t Prefix;
+    std::uint32_t Begin, Length;
+    std::uint32_t Index;  // in closing order
+    bool Contents;
   };
-  std::vector<Sorted> sorted;
-  sorted.reserve(static_cast<std::size_t>(Topics.Count()));
+  std::vector<TopicRecord*> records;
+  std::vector<Slot> slots;
+  std::string upper;
+  records.reserve(count);
+  slots.reserve(count);
+  std::vector<SortedTopic> topics;
+  topics.reserve(count);
   for (TopicRecord* record : Topics) {
     std::string key = SortKey(*record);
-    std::string upper = key;
-    UpperInPlace(upper);
-    sorted.push_back(Sorted{record, std::move(key), std::move(upper)});
+    // A symbol's name is the item of its key; any other item is looked up.
+    std::string_view item = SplitKey(key).Item;
+    const Symbol* symbol = record->Symbol;
+    NameId itemName = symbol != nullptr && symbol->NameId != NoName && item == Names().NameText(symbol->NameId)
+                          ? symbol->NameId
+                          : Names().Lookup(item);
+    Slot slot{0, static_cast<std::uint32_t>(upper.size()), static_cast<std::uint32_t>(key.size()),
+              static_cast<std::uint32_t>(records.size()), record->Topic == kContentsTopic};
+    upper.resize(upper.size() + key.size());
+    char* to = upper.data() + slot.Begin;
+    for (std::size_t i = 0; i < key.size(); ++i) to[i] = UpperChar(key[i]);
+    for (std::size_t i = 0; i < 8; ++i)
+      slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(to[i]) : 0u);
+    records.push_back(record);
+    slots.push_back(slot);
+    topics.push_back(SortedTopic{std::move(key), UnitOf(*record), itemName});
   }
-  // Stable, so that equal keys (one name declared in two units, a topic
-  // closed twice) come out in closing order on every run.
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
-    bool aContents = a.Record->Topic == kContentsTopic;
-    bool bContents = b.Record->Topic == kContentsTopic;
-    if (aContents != bContents) return aContents;
-    return CompareNameKeys(a.UpperKey, b.UpperKey) < 0;
+  // Equal keys (one name declared in two units, a topic closed twice) keep
+  // their closing order, so that every run gives the same file.
+  const char* text = upper.data();
+  std::sort(slots.begin(), slots.end(), [text](const Slot& a, const Slot& b) {
+    if (a.Contents != b.Contents) return a.Contents;
+    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+    if (a.Length > 8 && b.Length > 8) {
+      int c = std::memcmp(text + a.Begin + 8, text + b.Begin + 8, std::min(a.Length, b.Length) - 8);
+      if (c != 0) return c < 0;
+    }
+    if (a.Length != b.Length) return a.Length < b.Length;
+    return a.Index < b.Index;
   });
-  keys.clear();
-  keys.reserve(sorted.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    Topics.PutAt(static_cast<std::int32_t>(i), sorted[i].Record);
-    keys.push_back(std::move(sorted[i].Key));
+  sorted.clear();
+  sorted.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Topics.PutAt(static_cast<std::int32_t>(i), records[slots[i].Index]);
+    sorted.push_back(std::move(topics[slots[i].Index]));
   }
 }
 
@@ -283,11 +312,10 @@ void TexHelpWriter::WriteEscaped(TextFile& file, std::string_view name) {
   }
 }
 
-const std::string& TexHelpWriter::AmbiguityQualifier(std::string_view item, std::int32_t topic,
+const std::string& TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic,
                                                      const std::vector<std::int32_t>& nameUses) const {
   // Which entries share a name is counted over the whole index beforehand:
   // in topic order such entries need not stand side by side.
-  NameId id = Names().Lookup(item);
   if (id == NoName || static_cast<std::size_t>(id) >= nameUses.size() || nameUses[id] < 2) return kNoText;
   const IndexEntryList& index = *IndexEntries;
   IndexEntry key;
@@ -318,17 +346,17 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   for (const IndexEntry* entry : index)
     if (entry->NameId >= 0 && static_cast<std::size_t>(entry->NameId) < nameUses.size()) ++nameUses[entry->NameId];
 
-  std::vector<std::string> keys;
-  SortTopics(keys);
+  std::vector<SortedTopic> sorted;
+  SortTopics(sorted);
 
   std::string currentGroup;
   char lastKind = kNoKind;
   file.Write("\\begin{helpgrouping}{");
   if (Topics.Count() > 0) {
-    currentGroup = SplitKey(keys[0]).Group;
+    currentGroup = SplitKey(sorted[0].Key).Group;
     WriteEscaped(file, currentGroup);
     file.Write("}{");
-    WriteEscaped(file, UnitOf(*Topics.ItemAt(0)));
+    WriteEscaped(file, sorted[0].Unit);
   } else {
     file.Write("}{");
   }
@@ -340,21 +368,22 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
     if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
-      KeyParts parts = SplitKey(keys[static_cast<std::size_t>(i)]);
+      const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
+      KeyParts parts = SplitKey(sortedTopic.Key);
       if (parts.Group != currentGroup) {
         file.WriteLine("\\end{helpgrouping}");
         file.WriteLine();
         file.Write("\\begin{helpgrouping}{");
         WriteEscaped(file, parts.Group);
         file.Write("}{");
-        WriteEscaped(file, UnitOf(record));
+        WriteEscaped(file, sortedTopic.Unit);
         file.WriteLine("}");
         currentGroup = parts.Group;
         lastKind = kNoKind;
       }
       file.WriteLine();
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
-      const std::string& qualifier = AmbiguityQualifier(parts.Item, topic, nameUses);
+      const std::string& qualifier = AmbiguityQualifier(sortedTopic.ItemName, topic, nameUses);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
           file.Write("\\newgroup{");

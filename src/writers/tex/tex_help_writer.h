@@ -97,15 +97,23 @@ class TexHelpWriter : public TextHelpWriter {
   TexHelpWriter(const WriterServices& services, std::unique_ptr<Utf8Converter> converter)
       : TextHelpWriter(services), converter_(std::move(converter)) {}
 
+  /// What the document needs of a sorted topic, gathered while its symbol
+  /// is at hand.
+  struct SortedTopic {
+    std::string Key;
+    std::string_view Unit;  // UnitOf the record
+    NameId ItemName;        // the name of the key's item, NoName when it is none
+  };
   /// Sorts Topics: the contents first, then by sort key without regard to
-  /// case, equal keys in closing order. keys receives each record's key.
-  void SortTopics(std::vector<std::string>& keys);
+  /// case, equal keys in closing order. sorted receives each record's key,
+  /// unit and item name in the new order.
+  void SortTopics(std::vector<SortedTopic>& sorted);
   /// Writes name escaped (blanks as blanks), each piece after the first on a
   /// line of its own.
   void WriteEscaped(TextFile& file, std::string_view name);
-  /// The qualifier of the index entry naming item for topic when another
+  /// The qualifier of the index entry with name id for topic when another
   /// entry has the same name; '' otherwise. REQUIRES the index in topic order.
-  const std::string& AmbiguityQualifier(std::string_view item, std::int32_t topic,
+  const std::string& AmbiguityQualifier(NameId id, std::int32_t topic,
                                         const std::vector<std::int32_t>& nameUses) const;
 
   std::unique_ptr<Utf8Converter> converter_;  // source text to UTF-8, for every topic and name
