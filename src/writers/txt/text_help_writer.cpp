@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "storage/window_stream.h"
@@ -166,7 +167,10 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   TopicRecord* record = records_.New();  // a shortage ends the run: it cannot go on without its records
   record->Topic = writer->Topic;
   record->Offset = start;
-  record->Length = std::max<std::int64_t>(Text->GetPos() - start, 0);
+  const std::int64_t length = std::max<std::int64_t>(Text->GetPos() - start, 0);
+  // Like a full table: a record that cannot hold the whole topic would lose text.
+  if (length > std::numeric_limits<std::uint32_t>::max()) LongCollection<TopicRecord*>::Fail(OverflowError, 0);
+  record->Length = static_cast<std::uint32_t>(length);
   if (auto* text = dynamic_cast<TextTopicWriter*>(writer.get())) record->Symbol = text->Symbol;
   Topics.Insert(record);
 

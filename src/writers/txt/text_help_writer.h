@@ -20,10 +20,10 @@ class Symbol;
 
 /// Where one closed topic lies in the store.
 struct TopicRecord {
-  std::int32_t Topic = 0;
   std::int64_t Offset = 0;      // position of its first byte in the store
-  std::int64_t Length = 0;      // its bytes in the store (a whole topic, however long)
   unitdocs::Symbol* Symbol = nullptr;  // the symbol given to NewTopic (none for unit and contents topics)
+  std::int32_t Topic = 0;
+  std::uint32_t Length = 0;     // its bytes in the store (a whole topic; a longer one ends the run)
 };
 
 /// A topic writer of a text format: the base writer plus the topic's symbol.
