@@ -56,27 +56,20 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
 Scope::Scope(const NamePool& names, Symbol* ownerSymbol)
     : SortedLongCollection(8, 8), OwnerSymbol(ownerSymbol), names_(names) {}
 
-void Scope::GrowById() {
-  std::vector<IdSlot> old(byId_.empty() ? 8 : byId_.size() * 2, IdSlot{NoName, nullptr});
-  old.swap(byId_);
-  slotBits_ = slotBits_ == 0 ? 3 : slotBits_ + 1;
-  const std::size_t mask = byId_.size() - 1;
-  for (const IdSlot& slot : old) {
-    if (slot.Id == NoName) continue;
-    std::size_t i = SlotOf(slot.Id);
-    while (byId_[i].Id != NoName) i = (i + 1) & mask;
-    byId_[i] = slot;
-  }
+void Scope::RebuildById(int bits) {
+  std::vector<IdSlot> fresh(std::size_t{1} << bits, IdSlot{NoName, 0});
+  byId_.swap(fresh);
+  slotBits_ = bits;
+  idCount_ = 0;
+  Symbol* const* items = SortedLongCollection::begin();
+  for (std::int32_t i = 0, n = Count(); i < n; ++i) StoreById(items[i]->NameId, i);
 }
 
-void Scope::StoreById(Symbol* symbol) {
-  // At most three quarters full, so that probes stay short and always end at
-  // a free slot.
-  if (static_cast<std::size_t>(idCount_) + 1 > byId_.size() / 4 * 3) GrowById();
+void Scope::StoreById(NameId id, std::int32_t position) {
   const std::size_t mask = byId_.size() - 1;
-  std::size_t i = SlotOf(symbol->NameId);
+  std::size_t i = SlotOf(id);
   while (byId_[i].Id != NoName) i = (i + 1) & mask;
-  byId_[i] = IdSlot{symbol->NameId, symbol};
+  byId_[i] = IdSlot{id, static_cast<std::uint32_t>(position)};
   ++idCount_;
 }
 
@@ -89,7 +82,15 @@ void Scope::Insert(Symbol* symbol) {
       (count == 0 || CompareKeys(ItemKey(SortedLongCollection::begin()[count - 1]), ItemKey(symbol)) < 0);
   InsertAt(count, symbol);
   if (inOrder) sortedCount_ = count + 1;
-  StoreById(symbol);
+  if (!byId_.empty() && static_cast<std::size_t>(idCount_) + 1 <= byId_.size() / 4 * 3) {
+    StoreById(symbol->NameId, count);
+  } else if (count + 1 > kWithoutTable) {
+    // At most three quarters full, so that probes stay short and always end
+    // at a free pair.
+    int bits = slotBits_ == 0 ? 4 : slotBits_ + 1;
+    while ((std::size_t{1} << bits) / 4 * 3 < static_cast<std::size_t>(count) + 1) ++bits;
+    RebuildById(bits);
+  }
   symbol->NextInScope = nullptr;
   if (LastSymbol)
     LastSymbol->NextInScope = symbol;
@@ -105,6 +106,8 @@ void Scope::SortInserted() {
   std::sort(items + sortedCount_, items + Count(), before);
   std::inplace_merge(items, items + sortedCount_, items + Count(), before);
   sortedCount_ = Count();
+  // The symbols moved: the table points to their new slots.
+  if (!byId_.empty()) RebuildById(slotBits_);
 }
 
 Symbol* ScopeLookup(const Scope& scope, std::string_view name) {

@@ -3,9 +3,10 @@
 // sorted by name (by index) and in declaration order (the chain from
 // FirstSymbol through NextInScope). Lookups by name go through a hash of the
 // names' pool indices, since the parser looks up every identifier it links:
-// an open-addressing table of {index, symbol} probed linearly and kept at
-// most three quarters full, so that a lookup reads a few adjacent slots
-// while a unit's scope of a hundred names takes 2 KB rather than 4.
+// an open-addressing table of {name index, slot} pairs of 8 bytes, probed
+// linearly and kept at most three quarters full, so that a lookup reads a
+// few adjacent pairs. A scope of a few names (parameters, most records) has
+// no table: its slots are read one by one.
 //
 // Only the few readers of the sorted order need it, and only after the
 // declarations: a symbol is appended to the slots when declared and put in
@@ -39,11 +40,17 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   Symbol* Find(std::string_view name) const { return FindId(names_.Lookup(name)); }
   /// The same for a name given by its index in the pool (none for NoName).
   Symbol* FindId(NameId id) const {
-    if (id == NoName || byId_.empty()) return nullptr;
+    if (id == NoName) return nullptr;
+    Symbol* const* items = SortedLongCollection::begin();
+    if (byId_.empty()) {
+      for (std::int32_t i = 0, n = Count(); i < n; ++i)
+        if (items[i]->NameId == id) return items[i];
+      return nullptr;
+    }
     const std::size_t mask = byId_.size() - 1;
     for (std::size_t i = SlotOf(id);; i = (i + 1) & mask) {
       const IdSlot& slot = byId_[i];
-      if (slot.Id == id) return slot.Symbol;
+      if (slot.Id == id) return items[slot.Position];
       if (slot.Id == NoName) return nullptr;
     }
   }
@@ -109,20 +116,23 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
   void SortInserted();
 
   struct IdSlot {
-    NameId Id;  // NoName: the slot is free
-    unitdocs::Symbol* Symbol;
+    NameId Id;               // NoName: the slot is free
+    std::uint32_t Position;  // the symbol's slot in the collection
   };
+  // Scopes of at most this many symbols are searched without a table.
+  static constexpr std::int32_t kWithoutTable = 8;
 
   // Fibonacci hashing: pool indices are dense, and the top bits of the
   // product spread neighbours apart.
   std::size_t SlotOf(NameId id) const {
     return (static_cast<std::uint32_t>(id) * 2654435769u) >> (32 - slotBits_);
   }
-  void StoreById(Symbol* symbol);
-  void GrowById();
+  void StoreById(NameId id, std::int32_t position);
+  /// Makes a table of 2^bits pairs for every symbol of the scope.
+  void RebuildById(int bits);
 
   const NamePool& names_;
-  std::vector<IdSlot> byId_;  // the same symbols by name; 2^slotBits_ slots, or none
+  std::vector<IdSlot> byId_;  // the same symbols by name; 2^slotBits_ pairs, or none
   int slotBits_ = 0;
   std::int32_t idCount_ = 0;
   std::int32_t sortedCount_ = 0;       // the slots before it are in sorted order
