@@ -45,6 +45,14 @@ class Symbol {
   std::uint8_t Kind;                      // a SymbolKind
   Scope* Owner;                           // the top scope when it was created; none for NullSymbol
   std::int32_t Topic = 0;                 // 0 for none
+
+ private:
+  friend class SymbolTable;
+  // The symbol table's list of the symbols of this name: the entry of the
+  // one declared before it, or -1. Kept here, where it costs no room.
+  std::int32_t previousOfName_ = -1;
+
+ public:
   std::unique_ptr<Scope> Members;         // created the first time the symbol is pushed
   Symbol* Ancestor = nullptr;             // an object type's parent
   Symbol* NextInScope = nullptr;          // the next symbol declared in the same scope

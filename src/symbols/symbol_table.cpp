@@ -83,7 +83,8 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   if (CanSettle(scope)) {
     const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
     if (slot >= lastOfName_.size()) lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), -1);
-    ofName_.push_back(OfName{symbol, lastOfName_[slot]});
+    ofName_.push_back(symbol);
+    symbol->previousOfName_ = lastOfName_[slot];
     lastOfName_[slot] = static_cast<std::int32_t>(ofName_.size() - 1);
   }
   return symbol;
@@ -137,8 +138,9 @@ Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
   std::size_t budget = settledDepth_;
   std::int32_t entry = slot < lastOfName_.size() ? lastOfName_[slot] : -1;
   std::int32_t highest = -1;
-  for (; entry >= 0 && budget > 0; entry = ofName_[static_cast<std::size_t>(entry)].Previous, --budget) {
-    Symbol* declared = ofName_[static_cast<std::size_t>(entry)].Declared;
+  for (; entry >= 0 && budget > 0; --budget) {
+    Symbol* declared = ofName_[static_cast<std::size_t>(entry)];
+    entry = declared->previousOfName_;
     const Scope* owner = declared->Owner;
     if (owner->settledGeneration_ == generation_ && owner->settledPosition_ > highest && HasKind(*declared, kinds)) {
       highest = owner->settledPosition_;

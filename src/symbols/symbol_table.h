@@ -104,10 +104,6 @@ class SymbolTable {
   // name declared in such scopes anywhere, taking the one whose scope lies
   // highest. The settling holds until a pop reaches into it or a declaration
   // goes into one of its scopes.
-  struct OfName {
-    Symbol* Declared;
-    std::int32_t Previous;  // the entry of the same name declared before, or -1
-  };
   static constexpr std::size_t kSettleFrom = 8;  // shallower stacks are simply walked
 
   /// Settles the stack anew when nothing is settled or the unsettled part has
@@ -128,7 +124,7 @@ class SymbolTable {
   std::vector<Scope*> stack_;  // bottom first
   mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
   mutable std::uint32_t generation_ = 0;  // counts the settlings
-  std::vector<OfName> ofName_;            // every symbol of a scope that can be settled
+  std::vector<Symbol*> ofName_;           // every symbol of a scope that can be settled, chained by name
   std::vector<std::int32_t> lastOfName_;  // by name index: its last entry in ofName_, or -1
 };
 
