@@ -40,6 +40,7 @@ Scanner::Scanner(std::ostream& console, bool terminal)
   directiveArg_.reserve(260);
   buffer_.resize(kReadBufferSize);
   frames_.resize(MaxFileDepth);
+  ClearKeywordShortcuts();
 }
 
 Scanner::~Scanner() {
@@ -60,6 +61,7 @@ void Scanner::InitScanner(int level, const RunSettings& settings) {
   CommandLineSymbols = settings.CommandLineSymbols;
 
   DictCheck(DictCreate(KeywordTable, KeywordBuckets, false, 1), Console());
+  ClearKeywordShortcuts();
   // The order of registration decides which text an expected-token message
   // shows for a code that several texts share.
   static constexpr struct {
@@ -158,10 +160,28 @@ void Scanner::DoneScanner() {
   FileDepth = 0;
   SourceName.clear();
   DictFree(KeywordTable);
+  ClearKeywordShortcuts();
+}
+
+void Scanner::ClearKeywordShortcuts() {
+  std::fill(std::begin(keywordShapes_), std::end(keywordShapes_), 0u);
+  std::fill(std::begin(oneCharKeywords_), std::end(oneCharKeywords_), static_cast<std::int16_t>(-1));
+}
+
+bool Scanner::MayBeKeyword(std::string_view word) const {
+  if (word.empty()) return true;
+  const std::size_t length = word.size() < 31 ? word.size() : 31;
+  return (keywordShapes_[static_cast<unsigned char>(AsciiUpper(word[0]))] >> length) & 1u;
 }
 
 void Scanner::AddKeyword(std::string_view text, int code) {
   if (DictAdd(KeywordTable, text, static_cast<std::uint32_t>(code)) != DictDone) SystemError(203);
+  if (!text.empty()) {
+    const std::size_t length = text.size() < 31 ? text.size() : 31;
+    keywordShapes_[static_cast<unsigned char>(AsciiUpper(text[0]))] |= 1u << length;
+    // The table keeps one byte of the value, and a later entry wins.
+    if (text.size() == 1) oneCharKeywords_[static_cast<unsigned char>(AsciiUpper(text[0]))] = code & 0xFF;
+  }
 }
 
 void Scanner::ExpectToken(int code) {
@@ -214,8 +234,14 @@ void Scanner::NextToken() {
 
   std::uint32_t value = 0;
   if (ScanActive && TokenClass == ClassWord)
-    TokenCode = DictLookup(KeywordTable, TokenText, value) ? static_cast<std::uint8_t>(value)
-                                                           : static_cast<std::uint8_t>(TokIdentifier);
+    if (TokenText.size() == 1) {
+      const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(AsciiUpper(TokenText[0]))];
+      TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
+    } else {
+      TokenCode = MayBeKeyword(TokenText) && DictLookup(KeywordTable, TokenText, value)
+                      ? static_cast<std::uint8_t>(value)
+                      : static_cast<std::uint8_t>(TokIdentifier);
+    }
   else
     TokenCode = TokNone;
 }

@@ -353,6 +353,14 @@ class Scanner {
   // run shares the source queue's, so that each directory is listed once.
   mutable HostPathResolver ownPaths_;
   HostPathResolver* paths_ = &ownPaths_;
+  // For each first letter (upper-cased), bit n set when a keyword of n
+  // characters (31 for 31 and more) begins with it: most identifiers are
+  // told from keywords without hashing them.
+  std::uint32_t keywordShapes_[256] = {};
+  // The code of each one-character keyword (most are punctuation), -1 for none.
+  std::int16_t oneCharKeywords_[256];
+  bool MayBeKeyword(std::string_view word) const;
+  void ClearKeywordShortcuts();
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
   int lineLength_ = 0;                              // LineBuffer.size(), cached
   std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer

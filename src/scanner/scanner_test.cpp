@@ -38,6 +38,8 @@ TEST(Tokens, NumbersSymbolsAndWords) {
       {"$x", {Lit("$"), Word(TokIdentifier, "x")}},
       {"Begin BEGIN begin", {Word(TokBegin, "Begin"), Word(TokBegin, "BEGIN"), Word(TokBegin, "begin")}},
       {"_a1 X_2", {Word(TokIdentifier, "_a1"), Word(TokIdentifier, "X_2")}},
+      // Begun and ENDS share a keyword's first letter and length.
+      {"Begun ENDS", {Word(TokIdentifier, "Begun"), Word(TokIdentifier, "ENDS")}},
       {"!\x82", {Word(TokIdentifier, "!"), Word(TokIdentifier, "\x82")}},
       {"a\x82" "b\x83", {Word(TokIdentifier, "a"), Word(TokIdentifier, "\x82"), Word(TokIdentifier, "b"),
                         Word(TokIdentifier, "\x83")}},
