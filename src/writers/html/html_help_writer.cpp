@@ -284,9 +284,15 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   HelpFileText output(std::move(out));
   TextFile& file = output.File();
 
+  // The page's title: the file's name, which qualifies the contents entry,
+  // without the folders of the path it was written to.
   std::string title;
-  for (std::int32_t i = 0; i < index.Count() && title.empty(); ++i)
-    if (index.EntryAt(i).Topic == MainTopic) AppendText(index.QualifierOf(index.EntryAt(i)), title);
+  for (std::int32_t i = 0; i < index.Count() && title.empty(); ++i) {
+    if (index.EntryAt(i).Topic != MainTopic) continue;
+    std::string_view name = index.QualifierOf(index.EntryAt(i));
+    std::size_t folder = name.find_last_of("/\\");
+    AppendText(folder == std::string_view::npos ? name : name.substr(folder + 1), title);
+  }
   if (title.empty()) title = "Help";
   WritePageHead(file, title);
 

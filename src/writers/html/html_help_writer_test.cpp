@@ -192,7 +192,7 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
   writer->SetMainTopic(2);
   Store(4, limit, "Limit", "Shapes", "Max", 3);
   Store(3, nullptr, "Shapes", "Unit", "Unit", 99);  // 99 was never stored
-  Store(2, nullptr, "Contents", "SHAPES.HTML", "", 3);
+  Store(2, nullptr, "Contents", "OUT/SHAPES.HTML", "", 3);
   writer->IndexEntries->AddIndexEntry("one<two\x8E>", "Shapes", 4);  // an enumerated value
   writer->IndexEntries->AddIndexEntry("Lost", "Shapes", 12);     // no topic stored
 
@@ -201,7 +201,7 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
   EXPECT_NE(page.find("<title>SHAPES.HTML</title>"), std::string::npos);
   const std::string index =
       "<div id=\"entries\">\r\n<ul>\r\n"
-      "<li><a href=\"#Contents\">Contents</a> <i>SHAPES.HTML</i></li>\r\n"
+      "<li><a href=\"#Contents\">Contents</a> <i>OUT/SHAPES.HTML</i></li>\r\n"
       "<li><a href=\"#Shapes.Limit\">Limit</a> <i>Shapes</i></li>\r\n"
       "<li><a href=\"#Shapes.Limit\">one&lt;two\xC3\x84&gt;</a> <i>Shapes</i></li>\r\n"
       "<li><a href=\"#Shapes\">Shapes</a> <i>Unit</i></li>\r\n"
