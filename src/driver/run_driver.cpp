@@ -33,22 +33,8 @@ constexpr int kLanguageLevel = 9;  // every word of the keyword table is a keywo
 // large help file; the bytes written are the same with any size.
 constexpr std::size_t kOutputBufferSize = 64 * 1024;
 
-// The DOS error code closest to a host errno, for the error texts.
-std::uint16_t DosErrorOf(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return 5;
-    case ENOSPC:
-    case EDQUOT: return 101;
-    default: return 100;
-  }
-}
+// A write that fails for no reason of its own is DOS's disk write error.
+constexpr std::uint16_t kWriteFault = 100;
 
 // True for an existing target that is not a regular file or a directory (a
 // FIFO, a terminal, /dev/null): the help file is written into it, never
@@ -61,7 +47,7 @@ bool IsStreamTarget(const std::string& path) {
 
 // The reason a file could not be made in a directory: there, a name that
 // is not found is the directory's.
-std::string CreateErrorText(int error) { return SystemErrorText(error == ENOENT ? 3 : DosErrorOf(error)); }
+std::string CreateErrorText(int error) { return SystemErrorText(error == ENOENT ? 3 : DosErrorOf(error, kWriteFault)); }
 
 }  // namespace
 
@@ -308,7 +294,7 @@ void RunDriver::WriteHelpFileAt(const std::string& path) {
 void RunDriver::FailWriting(const char* what, int error) {
   console_ << '\n';
   console_.flush();
-  FatalError(what + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error)));
+  FatalError(what + Settings.OutputFileName + ": " + SystemErrorText(DosErrorOf(error, kWriteFault)));
 }
 
 void RunDriver::ShowPercentComplete(std::int32_t done) {

@@ -76,7 +76,9 @@ void DictCheck(int result, std::ostream& out) {
   }
   if (message) out << message << '\n' << std::flush;
   if (result == DictNoMemory) EndOutOfMemory();
-  EndRun(0);
+  // A dictionary that could not be made is a failure, whatever the DOS
+  // program answered: a script must not read it as success.
+  EndRun(1);
 }
 
 int DictAdd(Dictionary& dictionary, std::string_view key, std::uint32_t value) {

@@ -111,17 +111,18 @@ TEST(Dictionary, FreeEmptiesTheTable) {
   EXPECT_EQ(DictKeyOf(d, 1), "");
 }
 
-// A shortage ends as every shortage of the run does (214, the advice follows).
+// A shortage ends as every shortage of the run does (214, the advice follows);
+// every other failure ends with 1.
 TEST(Dictionary, CheckReportsAndEndsTheRun) {
   struct Case {
     int Result;
     const char* Output;
     int ExitCode;
   } cases[] = {
-      {DictTooManyBuckets, "Requested dictionary size exceeds allowable bounds\n", 0},
+      {DictTooManyBuckets, "Requested dictionary size exceeds allowable bounds\n", 1},
       {DictNoMemory, "Insufficient memory available to allocate dictionary element\n", 214},
-      {DictBadValueSize, "Illegal size of key specified\n", 0},
-      {7, "", 0},
+      {DictBadValueSize, "Illegal size of key specified\n", 1},
+      {7, "", 1},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

@@ -11,6 +11,7 @@
 #include "platform/host_files.h"
 #include "platform/host_io.h"
 #include "scanner/scanner.h"
+#include "util/errors.h"
 #include "util/strings.h"
 
 namespace unitdocs {
@@ -20,19 +21,8 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr std::size_t kMaxRawLine = 255;  // the rest of a longer line is skipped
 
-// DOS error codes for the host's open and close failures.
-int DosErrorOf(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EBADF: return 6;
-    default: return 5;  // access denied
-  }
-}
+// An open or close that fails for no reason of its own is "access denied".
+constexpr std::uint16_t kAccessDenied = 5;
 
 constexpr int kDiskReadError = 100;
 
@@ -123,7 +113,7 @@ bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError) 
     fd = HostOpen(name.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    dosError = DosErrorOf(errno);
+    dosError = DosErrorOf(errno, kAccessDenied);
     return false;
   }
   struct stat info;
@@ -169,7 +159,7 @@ void Scanner::CloseFrameFile(FileFrame& frame, bool checkResult) {
   int error = errno;
   frame.Handle = -1;
   --openFileCount_;
-  if (checkResult && result != 0 && error != EINTR) CheckIO(DosErrorOf(error));
+  if (checkResult && result != 0 && error != EINTR) CheckIO(DosErrorOf(error, kAccessDenied));
 }
 
 void Scanner::CloseSourceFile() {

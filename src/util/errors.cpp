@@ -1,5 +1,6 @@
 #include "util/errors.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,6 +18,25 @@ void FatalError(std::string_view text) {
   }
   std::fflush(stdout);
   EndRun(1);
+}
+
+std::uint16_t DosErrorOf(int error, std::uint16_t otherwise) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case EBADF: return 6;
+    case ENOSPC:
+    case EDQUOT: return 101;
+    default: return otherwise;
+  }
 }
 
 std::string SystemErrorText(std::uint16_t code) {

@@ -15,6 +15,10 @@ namespace unitdocs {
 /// The text of a DOS, I/O, device or run-time error code.
 std::string SystemErrorText(std::uint16_t code);
 
+/// The DOS error code closest to a host errno value; otherwise for one that
+/// has no closer code (an open's "access denied", a write's "disk error").
+std::uint16_t DosErrorOf(int error, std::uint16_t otherwise);
+
 /// Allocates size bytes; false (and block null) when memory is short.
 bool TryAllocate(void*& block, std::size_t size);
 /// Frees a block from TryAllocate and nulls the reference; null is ignored.
