@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "platform/host_env.h"
 #include "platform/host_io.h"
+#include "platform/host_memory.h"
 #include "platform/temp_files.h"
 #include "storage/file_stream.h"
 #include "symbols/symbol.h"
@@ -181,6 +182,11 @@ void RunDriver::Run() {
   if (writer_->TextLost() != 0) EndTextLost(writer_->TextLost());
   if (scanner_.LinesRead > 0) WriteStatistics();
 
+  // Nothing is declared or looked up by name from here on.
+  symbols_.ReleaseLookupTables(unitList_.get());
+  // Freed tables lie between blocks that stay; the file's sorts would take
+  // fresh pages beside them.
+  ReturnFreeMemory();
   if (writer_->TopicCount() > 0) {
     console_ << "Writing " << Settings.OutputFileName << "...\n";
     console_.flush();

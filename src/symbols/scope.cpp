@@ -54,7 +54,7 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
 }  // namespace
 
 Scope::Scope(const NamePool& names, Symbol* ownerSymbol)
-    : SortedLongCollection(8, 8), OwnerSymbol(ownerSymbol), names_(names) {}
+    : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), names_(names) {}
 
 void Scope::RebuildById(int bits) {
   std::vector<IdSlot> fresh(std::size_t{1} << bits, IdSlot{NoName, 0});
@@ -63,6 +63,18 @@ void Scope::RebuildById(int bits) {
   idCount_ = 0;
   Symbol* const* items = SortedLongCollection::begin();
   for (std::int32_t i = 0, n = Count(); i < n; ++i) StoreById(items[i]->NameId, i);
+}
+
+void Scope::ReleaseTable() {
+  std::vector<IdSlot>().swap(byId_);
+  slotBits_ = 0;
+  idCount_ = 0;
+}
+
+Symbol* Scope::FindSorted(NameId id) const {
+  std::int32_t index;
+  if (id >= names_.Count()) return nullptr;
+  return FindKey(names_.NameKeyText(id), index) ? SortedLongCollection::begin()[index] : nullptr;
 }
 
 void Scope::StoreById(NameId id, std::int32_t position) {

@@ -27,7 +27,7 @@ namespace unitdocs {
 
 class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
  public:
-  /// An empty scope (capacity 8, growth 8, no duplicates) whose names live in
+  /// An empty scope (capacity 0, growth 8, no duplicates) whose names live in
   /// names.
   Scope(const NamePool& names, Symbol* ownerSymbol);
 
@@ -43,6 +43,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
     if (id == NoName) return nullptr;
     Symbol* const* items = SortedLongCollection::begin();
     if (byId_.empty()) {
+      if (Count() > kWithoutTable) return FindSorted(id);
       for (std::int32_t i = 0, n = Count(); i < n; ++i)
         if (items[i]->NameId == id) return items[i];
       return nullptr;
@@ -128,6 +129,11 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
     return (static_cast<std::uint32_t>(id) * 2654435769u) >> (32 - slotBits_);
   }
   void StoreById(NameId id, std::int32_t position);
+  /// Frees the table; lookups then search the sorted order (see
+  /// SymbolTable::ReleaseLookupTables).
+  void ReleaseTable();
+  /// A lookup in a large scope without a table: a binary search.
+  Symbol* FindSorted(NameId id) const;
   /// Makes a table of 2^bits pairs for every symbol of the scope.
   void RebuildById(int bits);
 

@@ -80,7 +80,7 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   DeclareError = DeclareNoError;
   if (settledDepth_ > 0 && scope->settledGeneration_ == generation_) Unsettle();
   scope->Insert(symbol);
-  if (CanSettle(scope)) {
+  if (settling_ && CanSettle(scope)) {
     const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
     if (slot >= lastOfName_.size()) lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), -1);
     ofName_.push_back(symbol);
@@ -108,7 +108,7 @@ Symbol* SymbolTable::FindInStack(std::string_view name) const { return FindInSta
 
 void SymbolTable::SettleStack() const {
   const std::size_t size = stack_.size();
-  if (size < kSettleFrom) {
+  if (size < kSettleFrom || !settling_) {
     Unsettle();
     return;
   }
@@ -127,6 +127,23 @@ void SymbolTable::SettleStack() const {
   for (std::size_t i = 0; i < depth; ++i) {
     stack_[i]->settledGeneration_ = generation_;
     stack_[i]->settledPosition_ = static_cast<std::int32_t>(i);
+  }
+}
+
+void SymbolTable::ReleaseLookupTables(const Symbol* also) {
+  Unsettle();
+  settling_ = false;
+  std::vector<Symbol*>().swap(ofName_);
+  std::vector<std::int32_t>().swap(lastOfName_);
+  // Scopes nest as deep as the declarations do (unit, object, method).
+  std::vector<Scope*> pending{rootScope_.get()};
+  if (also && also->Members) pending.push_back(also->Members.get());
+  while (!pending.empty()) {
+    Scope* scope = pending.back();
+    pending.pop_back();
+    scope->ReleaseTable();
+    for (Symbol* symbol = scope->FirstSymbol; symbol; symbol = symbol->NextInScope)
+      if (symbol->Members) pending.push_back(symbol->Members.get());
   }
 }
 

@@ -83,6 +83,12 @@ class SymbolTable {
   /// A plain name through FindInStack; a dotted one (Unit.Object.Method)
   /// through FindMember of each part in turn. None when any part is missing.
   Symbol* FindSymbol(std::string_view name) const;
+  /// For the end of the declarations: frees what only speeds up lookups by
+  /// name (the tables of the scopes below RootScope and below the member
+  /// scope of also, and the record of the symbols of each name). Lookups
+  /// still find the same symbols, by a binary search in each large scope.
+  void ReleaseLookupTables(const Symbol* also);
+
   /// The name of symbol as first declared.
   const std::string& SymbolName(const Symbol& symbol) const { return names_.NameText(symbol.NameId); }
 
@@ -123,6 +129,7 @@ class SymbolTable {
   std::unique_ptr<Scope> rootScope_;
   std::vector<Scope*> stack_;  // bottom first
   mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
+  bool settling_ = true;                  // false once ReleaseLookupTables freed its record
   mutable std::uint32_t generation_ = 0;  // counts the settlings
   std::vector<Symbol*> ofName_;           // every symbol of a scope that can be settled, chained by name
   std::vector<std::int32_t> lastOfName_;  // by name index: its last entry in ofName_, or -1
