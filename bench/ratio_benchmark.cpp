@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -131,6 +132,39 @@ double TimedRun(benchmark::State& state, const std::string& directory, const std
   return failed ? 0 : seconds;
 }
 
+// Several sides of a ratio measured in turns, one try of each per round
+// (at least five rounds, and until each side has taken 0.3 s): a burst of
+// load on the machine then slows every side alike instead of the one that
+// happened to run in it. Returns the fastest try of each side.
+std::vector<double> FastestInTurns(const std::vector<std::function<double()>>& sides) {
+  std::vector<double> best(sides.size(), 1e30), total(sides.size(), 0);
+  for (int round = 0; round < 50; ++round) {
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      double seconds = sides[i]();
+      best[i] = std::min(best[i], seconds);
+      total[i] += seconds;
+    }
+    if (round >= 4 && *std::min_element(total.begin(), total.end()) >= 0.3) break;
+  }
+  return best;
+}
+
+// One try of a run that must succeed, for FastestInTurns; a failed run marks
+// the benchmark failed (its ratios then mean nothing) and is not tried again.
+std::function<double()> RunSide(benchmark::State& state, bool& failed, const std::string& directory,
+                                std::vector<std::string> args, ProgramRun* last = nullptr) {
+  return [&state, &failed, directory, args = std::move(args), last] {
+    if (failed) return 0.0;
+    ProgramRun run = RunProgram(directory, args);
+    if (run.ExitCode != 0) {
+      state.SkipWithError(("exit code " + std::to_string(run.ExitCode) + ": " + run.Output.substr(0, 400)).c_str());
+      failed = true;
+    }
+    if (last) *last = run;
+    return run.Seconds;
+  };
+}
+
 // The number after "Topics:" in a run's summary.
 double TopicsOf(const ProgramRun& run) {
   std::size_t at = run.Output.find("Topics:");
@@ -185,13 +219,18 @@ void BM_CodeLikeFormats(benchmark::State& state) {
   WrittenSet& set = CodeLikeSet(224);
   const std::string dir = set.Set.Directory;
   for (auto _ : state) {
-    double read = Fastest([&] { return ReadTwiceSeconds(set.Set.Files); });
     ProgramRun last;
-    double fp = TimedRun(state, dir, WithArgs({"/FP", "/O../OUT.TXT"}, set.UnitNames), &last);
-    double fh = TimedRun(state, dir, WithArgs({"/FH", "/O../OUT.HDF"}, set.UnitNames));
-    double ft = TimedRun(state, dir, WithArgs({"/FT", "/O../OUT.TEX"}, set.UnitNames));
-    double fpl = TimedRun(state, dir, WithArgs({"/FP", "/L", "/O../OUT.TXT"}, set.UnitNames));
-    double fw = TimedRun(state, dir, WithArgs({"/FW", "/O../OUT.HTML"}, set.UnitNames));
+    bool failed = false;
+    std::vector<double> best = FastestInTurns({
+        [&] { return ReadTwiceSeconds(set.Set.Files); },
+        RunSide(state, failed, dir, WithArgs({"/FP", "/O../OUT.TXT"}, set.UnitNames), &last),
+        RunSide(state, failed, dir, WithArgs({"/FH", "/O../OUT.HDF"}, set.UnitNames)),
+        RunSide(state, failed, dir, WithArgs({"/FT", "/O../OUT.TEX"}, set.UnitNames)),
+        RunSide(state, failed, dir, WithArgs({"/FP", "/L", "/O../OUT.TXT"}, set.UnitNames)),
+        RunSide(state, failed, dir, WithArgs({"/FW", "/O../OUT.HTML"}, set.UnitNames)),
+    });
+    if (failed) best.assign(best.size(), 0);
+    const double read = best[0], fp = best[1], fh = best[2], ft = best[3], fpl = best[4], fw = best[5];
     state.counters["read_ms"] = read * 1e3;
     state.counters["FP_ms"] = fp * 1e3;
     Ratio(state, "FP/read", fp, read);

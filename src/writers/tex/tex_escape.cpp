@@ -97,6 +97,16 @@ static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexTex
 
 }  // namespace
 
+bool IsPlainTexPiece(std::string_view text, TexText where) {
+  if (text.size() > TexPieceLength) return false;
+  const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || plain[byte] == 0) return false;
+  }
+  return true;
+}
+
 void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
   const std::size_t start = out.size();
   const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();

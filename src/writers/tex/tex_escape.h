@@ -30,4 +30,8 @@ enum class TexText {
 /// TeX drops blanks at the start of a line.
 void EscapeTexPiece(std::string_view& input, TexText where, std::string& out);
 
+/// True when text is ASCII, at most TexPieceLength bytes and escaped as
+/// itself in one piece: such text needs neither conversion nor escaping.
+bool IsPlainTexPiece(std::string_view text, TexText where);
+
 }  // namespace unitdocs

@@ -79,5 +79,28 @@ TEST(TexEscape, LongTextIsCutIntoPiecesEndingInPercent) {
   EXPECT_EQ(Pieces(a80 + " b", TexText::Unwrapped), (std::vector<std::string>{a80 + "%", "{\\fs}b"}));
 }
 
+TEST(TexEscape, PlainPiecesAreTheirOwnEscape) {
+  struct Case {
+    std::string Text;
+    TexText Where;
+    bool Plain;
+  } cases[] = {
+      {"", TexText::Wrapped, true},
+      {"Integer; a b:=(1)", TexText::Wrapped, true},
+      {std::string(80, 'a'), TexText::Name, true},
+      {std::string(81, 'a'), TexText::Wrapped, false},
+      {"a b", TexText::Unwrapped, false},
+      {"a!b@c", TexText::Wrapped, true},
+      {"a!b", TexText::Name, false},
+      {"a_b", TexText::Wrapped, false},
+      {"a\tb", TexText::Wrapped, false},
+      {"\x82", TexText::Wrapped, false},  // converted to UTF-8 first
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlainTexPiece(c.Text, c.Where), c.Plain) << c.Text;
+    if (c.Plain) EXPECT_EQ(Pieces(c.Text, c.Where), std::vector<std::string>{c.Text}) << c.Text;
+  }
+}
+
 }  // namespace
 }  // namespace unitdocs

@@ -74,10 +74,15 @@ const char* KindName(char kind) {
 
 void TexTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
+  const TexText where = NoWrap ? TexText::Unwrapped : TexText::Wrapped;
+  if (IsPlainTexPiece(s, where)) {
+    TopicWriter::WriteText(s);
+    return;
+  }
   std::string_view text = converter_.Convert(s);
   for (;;) {
     piece_.clear();
-    EscapeTexPiece(text, NoWrap ? TexText::Unwrapped : TexText::Wrapped, piece_);
+    EscapeTexPiece(text, where, piece_);
     TopicWriter::WriteText(piece_);
     if (text.empty()) break;
     TopicWriter::WriteLine("");
@@ -303,6 +308,10 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted) {
 }
 
 void TexHelpWriter::WriteEscaped(TextFile& file, std::string_view name) {
+  if (IsPlainTexPiece(name, TexText::Name)) {
+    file.Write(name);
+    return;
+  }
   name = converter_->Convert(name);
   for (bool first = true; first || !name.empty(); first = false) {
     if (!first) file.WriteLine();
