@@ -20,25 +20,26 @@ void IndexEntryList::AddIndexEntryIds(NameId nameId, NameId qualifierId, std::in
   entry->Sequence = Count() + 1;
   entry->QualifierId = qualifierId;
   entry->NameId = nameId;
-  Insert(entry);
+  // Appending keeps the settled part as it is; a full array that cannot grow
+  // ends the run here, as a sorted insertion would.
+  Base::InsertAt(Count(), entry);
   if (EntryAdded) EntryAdded(*entry);
 }
 
 void IndexEntryList::Insert(IndexEntry* entry) {
-  // Appending keeps the settled part as it is; a full array that cannot grow
-  // ends the run here, as a sorted insertion would.
   Base::InsertAt(Count(), entry);
+  sequenceInOrder_ = false;  // its Sequence is the caller's
 }
 
 namespace {
 
 // What a sort compares, gathered beside each entry: comparing slots of one
 // array costs no visits to the entries and the names they point to, which
-// lie all over the heap in a large run.
+// lie all over the heap in a large run. Only entries of equal name and topic
+// are told apart by their Sequence, read from the entries themselves.
 struct SortSlot {
   std::uint32_t NameRank;  // place of the name in key order; 0 when sorting by topic
   std::int32_t Topic;
-  std::int32_t Order;      // the tie-break: Sequence in a sort, the position when settling
   IndexEntry* Entry;
 };
 
@@ -102,9 +103,11 @@ void IndexEntryList::SettleAppended() const {
   const std::int32_t count = Count();
 
   // Many entries at once (the whole run's, when nothing looked before the
-  // file is written): one sort of the gathered keys, the position breaking
-  // ties, which is the stable merge of the settled part and the rest.
-  if (count - settled_ >= count / 4) {
+  // file is written): one sort of the gathered keys, Sequence breaking ties,
+  // which is the stable merge of the settled part and the rest as long as
+  // every entry is the list's own and none was put in a place of its
+  // choosing: equal keys then stand in the order of their Sequence.
+  if (count - settled_ >= count / 4 && sequenceInOrder_) {
     std::vector<SortSlot> slots;
     bool ranked = SortMode != SortByName || RankNames();
     if (ranked) {
@@ -118,12 +121,12 @@ void IndexEntryList::SettleAppended() const {
       for (std::int32_t i = 0; i < count; ++i) {
         const IndexEntry* e = first[i];
         slots[static_cast<std::size_t>(i)] = {SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u,
-                                              e->Topic, i, first[i]};
+                                              e->Topic, first[i]};
       }
       std::sort(slots.begin(), slots.end(), [](const SortSlot& a, const SortSlot& b) {
         if (a.NameRank != b.NameRank) return a.NameRank < b.NameRank;
         if (a.Topic != b.Topic) return a.Topic < b.Topic;
-        return a.Order < b.Order;
+        return a.Entry->Sequence < b.Entry->Sequence;
       });
       for (std::int32_t i = 0; i < count; ++i) first[i] = slots[static_cast<std::size_t>(i)].Entry;
       settled_ = count;
@@ -161,13 +164,13 @@ void IndexEntryList::SortSettled(SortRandom& random) {
   for (std::int32_t i = 0; i < count; ++i) {
     const IndexEntry* e = items[i];
     slots[static_cast<std::size_t>(i)] = {SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u,
-                                          e->Topic, e->Sequence, items[i]};
+                                          e->Topic, items[i]};
   }
   // CompareKeys while Sorting(): name, topic, then Sequence (never 0).
   auto compare = [](const SortSlot& a, const SortSlot& b) {
     if (a.NameRank != b.NameRank) return a.NameRank < b.NameRank ? -1 : 1;
     if (a.Topic != b.Topic) return a.Topic < b.Topic ? -1 : 1;
-    return a.Order < b.Order ? -1 : 1;
+    return a.Entry->Sequence < b.Entry->Sequence ? -1 : 1;
   };
   sort_detail::QuickSort(slots.data(), 0, count - 1, random, compare);
   for (std::int32_t i = 0; i < count; ++i) items[i] = slots[static_cast<std::size_t>(i)].Entry;

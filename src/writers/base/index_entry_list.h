@@ -110,21 +110,25 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
     Settle();
     Base::InsertAt(index, entry);
     settled_ = Count();
+    sequenceInOrder_ = false;
   }
   /// Replaces the entry at index without disposing the old one.
   void PutAt(std::int32_t index, IndexEntry* entry) {
     Settle();
     Base::PutAt(index, entry);
+    sequenceInOrder_ = false;
   }
   /// Forgets every entry without disposing it.
   void Clear() {
     Base::Clear();
     settled_ = 0;
+    sequenceInOrder_ = true;
   }
   /// Forgets every entry (their memory stays with the list until it goes).
   void DisposeAll() {
     Base::DisposeAll();
     settled_ = 0;
+    sequenceInOrder_ = true;
   }
   /// Calls action(entry) for every entry in list order.
   template <class Action>
@@ -176,6 +180,9 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   // Entries below this index are in order; the ones from it on were appended
   // since and wait for Settle. Changed only by settling, so mutable.
   mutable std::int32_t settled_ = 0;
+  // True while every entry was added by AddIndexEntryIds since the list was
+  // last emptied: then equal keys stand in the order of their Sequence.
+  bool sequenceInOrder_ = true;
   // The ranks of RankNames, for the pool as it was with rankedNames_ names
   // (names are never changed or removed, so only new ones make them old).
   mutable std::vector<std::uint32_t> rank_;
