@@ -101,7 +101,9 @@ std::string ResolveWith(std::string_view dosName, FindEntry&& findEntry) {
     if (!component.empty()) {
       std::string candidate = resolved;
       candidate.append(component);
-      if (component != "." && component != ".." && !EntryExists(candidate)) {
+      // The whole path was looked for first: a candidate that is the whole
+      // path is known to be missing.
+      if (component != "." && component != ".." && (candidate == path || !EntryExists(candidate))) {
         std::string match = findEntry(resolved, component);
         if (match.empty()) return path;
         candidate = resolved + match;
