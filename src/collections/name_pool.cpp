@@ -33,7 +33,7 @@ NamePool::NamePool(std::int32_t capacity, std::int32_t growth) {
   if (blockBits_ > 16) blockBits_ = 16;
   if (capacity > 0) {
     std::size_t slots = 64;
-    while (slots / 2 < static_cast<std::size_t>(capacity)) slots *= 2;
+    while (slots / 4 * 3 < static_cast<std::size_t>(capacity)) slots *= 2;
     slots_.assign(slots, Slot{0, NoName});
   }
 }
@@ -68,8 +68,9 @@ NameId NamePool::Intern(std::string_view text) {
   NameKey key(text);
   NameId id = Lookup(key);
   if (id != NoName) return id;
-  // At most half full, so that probes stay short and always end at a free slot.
-  if (static_cast<std::size_t>(count_) + 1 > slots_.size() / 2) Grow();
+  // At most three quarters full, so that probes stay short and always end at
+  // a free slot.
+  if (static_cast<std::size_t>(count_) + 1 > slots_.size() / 4 * 3) Grow();
   const std::size_t perBlock = std::size_t{1} << blockBits_;
   const std::size_t at = static_cast<std::size_t>(count_) & (perBlock - 1);
   if (at == 0) {

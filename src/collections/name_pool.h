@@ -53,8 +53,9 @@ class NameKey {
 /// constant time.
 ///
 /// The hash is an open-addressing table of {hash, index} pairs probed
-/// linearly and kept at most half full: a probe reads one small slot and
-/// compares the names only when the full hashes agree.
+/// linearly and kept at most three quarters full: a probe reads one small
+/// slot (eight of them share a cache line) and compares the names only when
+/// the full hashes agree.
 class NamePool {
  public:
   /// A pool with hash room for capacity names (it grows as needed) whose
