@@ -92,6 +92,17 @@ constexpr PlainTable kPlainTables[] = {
     MakePlainTable(TexText::Unwrapped),
     MakePlainTable(TexText::Name),
 };
+// The same without the bytes from 0x80 up, which are converted before they are escaped.
+constexpr PlainTable WithoutHighBytes(PlainTable plain) {
+  for (int c = 0x80; c < 0x100; ++c) plain[c] = 0;
+  return plain;
+}
+
+constexpr PlainTable kAsciiPlainTables[] = {
+    WithoutHighBytes(kPlainTables[0]),
+    WithoutHighBytes(kPlainTables[1]),
+    WithoutHighBytes(kPlainTables[2]),
+};
 static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexText::Unwrapped) == 1 &&
               static_cast<int>(TexText::Name) == 2);
 
@@ -99,11 +110,9 @@ static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexTex
 
 bool IsPlainTexPiece(std::string_view text, TexText where) {
   if (text.size() > TexPieceLength) return false;
-  const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || plain[byte] == 0) return false;
-  }
+  const unsigned char* plain = kAsciiPlainTables[static_cast<int>(where)].data();
+  for (char c : text)
+    if (plain[static_cast<unsigned char>(c)] == 0) return false;
   return true;
 }
 
