@@ -2,11 +2,12 @@
 // Small records that live as long as their owner, made in blocks of many:
 // a record costs its own size rather than a heap block of its own with the
 // allocator's header and rounding, and the records never move, so pointers
-// to them stay valid. They are all released together with the owner.
+// to them stay valid. They are all released together with the owner, and
+// are not destroyed then: a record that needs its destructor run has it run
+// by whoever uses it, before the blocks go.
 
 #include <cstddef>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,6 @@ namespace unitdocs {
 
 template <class Record, std::size_t kPerBlock = 4096>
 class RecordBlocks {
-  static_assert(std::is_trivially_destructible_v<Record>, "records are released without being destroyed");
-
  public:
   RecordBlocks() = default;
   RecordBlocks(const RecordBlocks&) = delete;

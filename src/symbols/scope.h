@@ -25,7 +25,13 @@
 
 namespace unitdocs {
 
-class Scope final : public SortedLongCollection<Symbol*, std::string_view> {
+/// The disposal of a scope's symbols: the symbol table made them in blocks
+/// of its own, which it frees itself, so they are only destroyed.
+struct DestroySymbols {
+  void operator()(Symbol* symbol) const { symbol->~Symbol(); }
+};
+
+class Scope final : public SortedLongCollection<Symbol*, std::string_view, DestroySymbols> {
  public:
   /// An empty scope (capacity 0, growth 8, no duplicates) whose names live in
   /// names.

@@ -37,6 +37,15 @@ Symbol* MakeSymbol(NameId id, std::uint8_t kind, Scope* owner) {
 
 }  // namespace
 
+Symbol* SymbolTable::MakeDeclared(NameId id, std::uint8_t kind, Scope* owner) {
+  try {
+    if (kind == KindAlias) return aliasBlocks_.New(id, owner);
+    return symbolBlocks_.New(id, kind, owner);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 std::unique_ptr<Symbol> SymbolTable::NewSymbol(std::string_view name, std::uint8_t kind) {
   std::unique_ptr<Symbol> symbol(MakeSymbol(names_.Intern(name), kind, TopScope()));
   if (!symbol) throw std::bad_alloc();
@@ -71,7 +80,7 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
     return nullptr;
   }
   // Without a scope on the stack there is nowhere to keep a symbol.
-  Symbol* symbol = scope ? MakeSymbol(id, kind, scope) : nullptr;
+  Symbol* symbol = scope ? MakeDeclared(id, kind, scope) : nullptr;
   LastDeclared = symbol;
   if (!symbol) {
     DeclareError = DeclareNoMemory;

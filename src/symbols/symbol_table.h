@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "collections/name_pool.h"
+#include "collections/record_blocks.h"
 #include "symbols/scope.h"
 #include "symbols/symbol.h"
 #include "symbols/topic_counter.h"
@@ -39,7 +40,8 @@ class SymbolTable {
   NamePool& Names() const { return names_; }
 
   /// A symbol owned by the caller (the driver's "Unit list"), in no scope;
-  /// its Owner is TopScope().
+  /// its Owner is TopScope(). REQUIRES: it goes before the table, since the
+  /// symbols declared in its member scope live in the table's blocks.
   std::unique_ptr<Symbol> NewSymbol(std::string_view name, std::uint8_t kind);
 
   /// Pushes the member scope of symbol, created now if it has none yet;
@@ -125,6 +127,13 @@ class SymbolTable {
 
   NamePool& names_;
   TopicCounter& topics_;
+  /// A symbol of that kind for Declare, made in the blocks; none when memory is short.
+  Symbol* MakeDeclared(NameId id, std::uint8_t kind, Scope* owner);
+
+  // Every symbol Declare made; the scopes holding them destroy them, so the
+  // blocks come before NullSymbol and RootScope and go after them.
+  RecordBlocks<Symbol> symbolBlocks_;
+  RecordBlocks<AliasSymbol> aliasBlocks_;
   std::unique_ptr<Symbol> nullSymbol_;
   std::unique_ptr<Scope> rootScope_;
   std::vector<Scope*> stack_;  // bottom first
