@@ -41,6 +41,15 @@ class GatheringStream : public Stream {
     return std::move(gathered_);
   }
 
+  /// Writes the gathered bytes to to instead of the base, when they are all
+  /// the stream was given and nothing failed; false otherwise.
+  bool MoveWholeTo(Stream& to) {
+    if (delivered_ || Status() != StreamOk || base_->Status() != StreamOk) return false;
+    if (length_ != 0) to.Write(gathered_.get(), length_);
+    length_ = 0;
+    return true;
+  }
+
   void Flush() override {
     Deliver();
     base_->Flush();
@@ -74,6 +83,7 @@ class GatheringStream : public Stream {
     if (count > capacity_ - length_) {
       Deliver();
       if (count >= capacity_) {
+        delivered_ = true;
         base_->Write(buffer, count);
         TakeStatus();
         return;
@@ -91,6 +101,7 @@ class GatheringStream : public Stream {
     if (length_ == 0) return;
     std::size_t count = length_;
     length_ = 0;
+    delivered_ = true;
     base_->Write(gathered_.get(), count);
     TakeStatus();
   }
@@ -102,6 +113,7 @@ class GatheringStream : public Stream {
   std::unique_ptr<std::uint8_t[]> gathered_;
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
+  bool delivered_ = false;  // the base has been given bytes
 };
 
 }  // namespace
@@ -154,14 +166,18 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   if (!writer) return;
   CloseMarkup(*writer);
   Stream& buffer = *writer->Text;
-  buffer.Flush();  // every byte written is in the buffer's storage, and its status known
-  NoteFailure(buffer);
-  // What the buffer kept before it failed is still worth storing.
-  buffer.Reset();
+  auto* gathering = dynamic_cast<GatheringStream*>(&buffer);
   std::int64_t start = Text->GetPos();
-  buffer.Seek(0);
-  Text->CopyFrom(buffer, buffer.GetSize());
-  NoteFailure(buffer);
+  // A topic that never outgrew the gathering buffer goes to the store from it.
+  if (gathering == nullptr || !gathering->MoveWholeTo(*Text)) {
+    buffer.Flush();  // every byte written is in the buffer's storage, and its status known
+    NoteFailure(buffer);
+    // What the buffer kept before it failed is still worth storing.
+    buffer.Reset();
+    buffer.Seek(0);
+    Text->CopyFrom(buffer, buffer.GetSize());
+    NoteFailure(buffer);
+  }
   NoteFailure(*Text);
 
   TopicRecord* record = records_.New();  // a shortage ends the run: it cannot go on without its records
@@ -180,7 +196,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
     recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == nullptr ? record : &kSeveralRecords_);
   }
   HighestTopic = std::max(HighestTopic, topic);
-  if (auto* gathering = dynamic_cast<GatheringStream*>(writer->Text.get())) spareGathering_ = gathering->ReleaseBuffer();
+  if (gathering != nullptr) spareGathering_ = gathering->ReleaseBuffer();
   // The writer and its buffer go here.
 }
 
