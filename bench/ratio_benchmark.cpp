@@ -165,11 +165,14 @@ std::function<double()> RunSide(benchmark::State& state, bool& failed, const std
   };
 }
 
-// The number after "Topics:" in a run's summary.
-double TopicsOf(const ProgramRun& run) {
-  std::size_t at = run.Output.find("Topics:");
-  return at == std::string::npos ? 0 : std::atof(run.Output.c_str() + at + 7);
+// The number after label in a run's summary.
+double SummaryFigure(const ProgramRun& run, const char* label) {
+  std::size_t at = run.Output.find(label);
+  return at == std::string::npos ? 0 : std::atof(run.Output.c_str() + at + std::char_traits<char>::length(label));
 }
+
+// The number after "Topics:" in a run's summary.
+double TopicsOf(const ProgramRun& run) { return SummaryFigure(run, "Topics:"); }
 
 // Sets written once per process, each in its own scratch directory.
 struct WrittenSet {
@@ -346,7 +349,8 @@ void BM_GrowthWideUses(benchmark::State& state) {
 BENCHMARK(BM_GrowthWideUses)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Resident memory at the peak, per topic, beyond the 8 MB every run may use,
-// for a code-like set of 200 and 2,000 units.
+// for a code-like set of 200 and 2,000 units; and the same without the topic
+// text that the EMS and XMS stand-ins hold in memory up to their 24 MB.
 void BM_PeakMemoryPerTopic(benchmark::State& state) {
   for (auto _ : state) {
     for (int units : {200, 2000}) {
@@ -356,6 +360,9 @@ void BM_PeakMemoryPerTopic(benchmark::State& state) {
       std::string suffix = "_" + std::to_string(units);
       state.counters["peak_MB" + suffix] = run.PeakBytes / 1e6;
       state.counters["bytes/topic_over_8MB" + suffix] = topics > 0 ? (run.PeakBytes - 8.0 * 1024 * 1024) / topics : 0;
+      const double inStandIns = std::min(SummaryFigure(run, "Bytes of text:"), 24.0 * 1024 * 1024);
+      state.counters["bytes/topic_over_8MB_beside_stand-in_text" + suffix] =
+          topics > 0 ? (run.PeakBytes - 8.0 * 1024 * 1024 - inStandIns) / topics : 0;
     }
   }
 }
