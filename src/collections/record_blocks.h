@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,17 @@ class RecordBlocks {
       left_ = size;
     }
     --left_;
+    ++count_;
     return ::new (static_cast<void*>(next_++)) Record(std::forward<Args>(args)...);
+  }
+
+  /// Number of records made.
+  std::size_t Count() const { return count_; }
+  /// The record made index-th (from 0); REQUIRES index < Count().
+  Record* At(std::size_t index) const {
+    if (index < kFirstBlock) return Get(blocks_[0][index]);
+    index -= kFirstBlock;
+    return Get(blocks_[1 + index / kPerBlock][index % kPerBlock]);
   }
 
  private:
@@ -41,9 +52,11 @@ class RecordBlocks {
   struct Slot {
     alignas(Record) unsigned char bytes[sizeof(Record)];
   };
+  static Record* Get(Slot& slot) { return std::launder(reinterpret_cast<Record*>(slot.bytes)); }
   std::vector<std::unique_ptr<Slot[]>> blocks_;
   Slot* next_ = nullptr;  // the next free slot of the last block
   std::size_t left_ = 0;  // free slots from next_ on
+  std::size_t count_ = 0;
 };
 
 }  // namespace unitdocs

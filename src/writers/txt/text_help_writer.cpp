@@ -118,8 +118,6 @@ class GatheringStream : public Stream {
 
 }  // namespace
 
-const TopicRecord TextHelpWriter::kSeveralRecords_{};
-
 TextHelpWriter::TextHelpWriter(const WriterServices& services) : HelpWriter(services) {
   std::unique_ptr<PagedStream> store(
       new (std::nothrow) PagedStream(services.Storage, 0, kStorePageSize, services.Storage.BufferOrder));
@@ -192,8 +190,9 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 
   std::int32_t topic = writer->Topic;
   if (topic >= 0 && topic < kMappedTopics) {
-    while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(nullptr);
-    recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == nullptr ? record : &kSeveralRecords_);
+    while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(0);
+    const auto number = static_cast<std::int32_t>(records_.Count());  // record's number + 1
+    recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == 0 ? number : kSeveralRecords);
   }
   HighestTopic = std::max(HighestTopic, topic);
   if (gathering != nullptr) spareGathering_ = gathering->ReleaseBuffer();
@@ -203,8 +202,9 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 const TopicRecord* TextHelpWriter::FindRecord(std::int32_t topic) const {
   if (topic >= 0 && topic < kMappedTopics) {
     if (topic >= recordOfTopic_.Count()) return nullptr;
-    const TopicRecord* record = recordOfTopic_.ItemAt(topic);
-    if (record != &kSeveralRecords_) return record;
+    const std::int32_t number = recordOfTopic_.ItemAt(topic);
+    if (number == 0) return nullptr;
+    if (number != kSeveralRecords) return records_.At(static_cast<std::size_t>(number - 1));
   }
   for (const TopicRecord* record : Topics)
     if (record->Topic == topic) return record;

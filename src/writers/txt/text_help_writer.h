@@ -103,12 +103,12 @@ class TextHelpWriter : public HelpWriter {
   std::unique_ptr<Stream> NewTopicBuffer();
 
  private:
-  // Topic number -> its record, so that reading every topic back costs no
-  // search through the records; &kSeveralRecords_ when a topic was closed
-  // more than once, which leaves the choice to a search in the records'
-  // present order (a format may sort them).
-  static const TopicRecord kSeveralRecords_;
-  LongCollection<const TopicRecord*, KeepItems> recordOfTopic_{0, 4096};
+  // Topic number -> its record's number in records_ plus 1 (0: none), so
+  // that reading every topic back costs no search through the records;
+  // kSeveralRecords when a topic was closed more than once, which leaves the
+  // choice to a search in the records' present order (a format may sort them).
+  static constexpr std::int32_t kSeveralRecords = -1;
+  LongCollection<std::int32_t> recordOfTopic_{0, 4096};
   /// The first record of topic, or null.
   const TopicRecord* FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);
