@@ -133,7 +133,7 @@ double TimedRun(benchmark::State& state, const std::string& directory, const std
 }
 
 // Several sides of a ratio measured in turns, one try of each per round
-// (at least five rounds, and until each side has taken 0.3 s): a burst of
+// (at least ten rounds, and until the rounds took 0.3 s per side): a burst of
 // load on the machine then slows every side alike instead of the one that
 // happened to run in it. Returns the fastest try of each side.
 std::vector<double> FastestInTurns(const std::vector<std::function<double()>>& sides) {
@@ -144,7 +144,9 @@ std::vector<double> FastestInTurns(const std::vector<std::function<double()>>& s
       best[i] = std::min(best[i], seconds);
       total[i] += seconds;
     }
-    if (round >= 4 && *std::min_element(total.begin(), total.end()) >= 0.3) break;
+    double all = 0;
+    for (double seconds : total) all += seconds;
+    if (round >= 9 && all >= 0.3 * static_cast<double>(sides.size())) break;
   }
   return best;
 }
