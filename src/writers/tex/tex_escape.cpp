@@ -92,6 +92,7 @@ constexpr PlainTable kPlainTables[] = {
     MakePlainTable(TexText::Unwrapped),
     MakePlainTable(TexText::Name),
 };
+
 // The same without the bytes from 0x80 up, which are converted before they are escaped.
 constexpr PlainTable WithoutHighBytes(PlainTable plain) {
   for (int c = 0x80; c < 0x100; ++c) plain[c] = 0;
