@@ -214,29 +214,33 @@ void TexHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 
 std::string TexHelpWriter::SortKey(const TopicRecord& record) {
   std::string key;
+  AppendSortKey(record, key);
+  return key;
+}
+
+void TexHelpWriter::AppendSortKey(const TopicRecord& record, std::string& key) {
   const Symbol* symbol = record.Symbol;
   if (symbol == nullptr) {
     std::string described = DescribeTopic(record.Topic);
-    key = described;
+    key += described;
     key += '\0';
     key += '\0';
     key += described;
-    return key;
+    return;
   }
   const std::string& name = Names().NameText(symbol->NameId);
   const Symbol* owner = symbol->Owner != nullptr ? symbol->Owner->OwnerSymbol : nullptr;
   if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
-    key = Names().NameText(owner->NameId);
+    key += Names().NameText(owner->NameId);
     key += '\0';
     key += MemberKindCode(*symbol);
     key += name;
   } else {
-    key = name;
+    key += name;
     key += '\0';
     key += '\0';
     key += name;
   }
-  return key;
 }
 
 std::string_view TexHelpWriter::UnitOf(const TopicRecord& record) const {
@@ -249,11 +253,12 @@ std::string_view TexHelpWriter::UnitOf(const TopicRecord& record) const {
   return {};
 }
 
-void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted) {
+void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& keys) {
   const std::size_t count = static_cast<std::size_t>(Topics.Count());
-  // The upper-cased keys back to back, compared bytewise: the order without
-  // regard to case. Their first eight bytes, zero-padded and read as a
-  // big-endian number, settle most comparisons without reaching the text.
+  // The keys back to back in keys, and upper-cased in upper, compared
+  // bytewise: the order without regard to case. Their first eight bytes,
+  // zero-padded and read as a big-endian number, settle most comparisons
+  // without reaching the text.
   struct Slot {
     std::uint64_t Prefix;
     std::uint32_t Begin, Length;
@@ -262,29 +267,34 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted) {
   };
   std::vector<TopicRecord*> records;
   std::vector<Slot> slots;
+  std::vector<std::string_view> units;
+  std::vector<NameId> itemNames;
   std::string upper;
   records.reserve(count);
   slots.reserve(count);
-  std::vector<SortedTopic> topics;
-  topics.reserve(count);
+  units.reserve(count);
+  itemNames.reserve(count);
+  keys.clear();
   for (TopicRecord* record : Topics) {
-    std::string key = SortKey(*record);
+    Slot slot{0, static_cast<std::uint32_t>(keys.size()), 0, static_cast<std::uint32_t>(records.size()),
+              record->Topic == kContentsTopic};
+    AppendSortKey(*record, keys);
+    slot.Length = static_cast<std::uint32_t>(keys.size() - slot.Begin);
+    const std::string_view key = std::string_view(keys).substr(slot.Begin);
     // A symbol's name is the item of its key; any other item is looked up.
     std::string_view item = SplitKey(key).Item;
     const Symbol* symbol = record->Symbol;
-    NameId itemName = symbol != nullptr && symbol->NameId != NoName && item == Names().NameText(symbol->NameId)
-                          ? symbol->NameId
-                          : Names().Lookup(item);
-    Slot slot{0, static_cast<std::uint32_t>(upper.size()), static_cast<std::uint32_t>(key.size()),
-              static_cast<std::uint32_t>(records.size()), record->Topic == kContentsTopic};
-    upper.resize(upper.size() + key.size());
+    itemNames.push_back(symbol != nullptr && symbol->NameId != NoName && item == Names().NameText(symbol->NameId)
+                            ? symbol->NameId
+                            : Names().Lookup(item));
+    units.push_back(UnitOf(*record));
+    upper.resize(keys.size());
     char* to = upper.data() + slot.Begin;
     for (std::size_t i = 0; i < key.size(); ++i) to[i] = UpperChar(key[i]);
     for (std::size_t i = 0; i < 8; ++i)
       slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(to[i]) : 0u);
     records.push_back(record);
     slots.push_back(slot);
-    topics.push_back(SortedTopic{std::move(key), UnitOf(*record), itemName});
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file.
@@ -302,8 +312,10 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted) {
   sorted.clear();
   sorted.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    Topics.PutAt(static_cast<std::int32_t>(i), records[slots[i].Index]);
-    sorted.push_back(std::move(topics[slots[i].Index]));
+    const Slot& slot = slots[i];
+    Topics.PutAt(static_cast<std::int32_t>(i), records[slot.Index]);
+    sorted.push_back(SortedTopic{std::string_view(keys).substr(slot.Begin, slot.Length), units[slot.Index],
+                                 itemNames[slot.Index]});
   }
 }
 
@@ -356,7 +368,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     if (entry->NameId >= 0 && static_cast<std::size_t>(entry->NameId) < nameUses.size()) ++nameUses[entry->NameId];
 
   std::vector<SortedTopic> sorted;
-  SortTopics(sorted);
+  std::string keys;  // what the sorted keys view
+  SortTopics(sorted, keys);
 
   std::string currentGroup;
   char lastKind = kNoKind;

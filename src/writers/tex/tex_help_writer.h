@@ -100,14 +100,16 @@ class TexHelpWriter : public TextHelpWriter {
   /// What the document needs of a sorted topic, gathered while its symbol
   /// is at hand.
   struct SortedTopic {
-    std::string Key;
+    std::string_view Key;
     std::string_view Unit;  // UnitOf the record
     NameId ItemName;        // the name of the key's item, NoName when it is none
   };
   /// Sorts Topics: the contents first, then by sort key without regard to
-  /// case, equal keys in closing order. sorted receives each record's key,
-  /// unit and item name in the new order.
-  void SortTopics(std::vector<SortedTopic>& sorted);
+  /// case, equal keys in closing order. sorted receives each record's key
+  /// (a view of keys), unit and item name in the new order.
+  void SortTopics(std::vector<SortedTopic>& sorted, std::string& keys);
+  /// Appends the sort key of a stored topic to key.
+  void AppendSortKey(const TopicRecord& record, std::string& key);
   /// Writes name escaped (blanks as blanks), each piece after the first on a
   /// line of its own.
   void WriteEscaped(TextFile& file, std::string_view name);
