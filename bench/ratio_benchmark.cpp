@@ -114,12 +114,11 @@ double Fastest(Measure&& measure) {
   return best;
 }
 
-// A run that must succeed; returns its time. A failed run marks the
-// benchmark failed (its ratios then mean nothing) and is not tried again.
-double TimedRun(benchmark::State& state, const std::string& directory, const std::vector<std::string>& args,
-                ProgramRun* last = nullptr) {
-  bool failed = false;
-  double seconds = Fastest([&] {
+// One try of a run that must succeed, for Fastest and FastestInTurns; a
+// failed run marks the benchmark failed (its ratios then mean nothing) and is not tried again.
+std::function<double()> RunSide(benchmark::State& state, bool& failed, const std::string& directory,
+                                std::vector<std::string> args, ProgramRun* last = nullptr) {
+  return [&state, &failed, directory, args = std::move(args), last] {
     if (failed) return 0.0;
     ProgramRun run = RunProgram(directory, args);
     if (run.ExitCode != 0) {
@@ -128,7 +127,14 @@ double TimedRun(benchmark::State& state, const std::string& directory, const std
     }
     if (last) *last = run;
     return run.Seconds;
-  });
+  };
+}
+
+// The fastest time of a run that must succeed (0 when it failed).
+double TimedRun(benchmark::State& state, const std::string& directory, const std::vector<std::string>& args,
+                ProgramRun* last = nullptr) {
+  bool failed = false;
+  double seconds = Fastest(RunSide(state, failed, directory, args, last));
   return failed ? 0 : seconds;
 }
 
@@ -151,21 +157,6 @@ std::vector<double> FastestInTurns(const std::vector<std::function<double()>>& s
   return best;
 }
 
-// One try of a run that must succeed, for FastestInTurns; a failed run marks
-// the benchmark failed (its ratios then mean nothing) and is not tried again.
-std::function<double()> RunSide(benchmark::State& state, bool& failed, const std::string& directory,
-                                std::vector<std::string> args, ProgramRun* last = nullptr) {
-  return [&state, &failed, directory, args = std::move(args), last] {
-    if (failed) return 0.0;
-    ProgramRun run = RunProgram(directory, args);
-    if (run.ExitCode != 0) {
-      state.SkipWithError(("exit code " + std::to_string(run.ExitCode) + ": " + run.Output.substr(0, 400)).c_str());
-      failed = true;
-    }
-    if (last) *last = run;
-    return run.Seconds;
-  };
-}
 
 // The number after label in a run's summary.
 double SummaryFigure(const ProgramRun& run, const char* label) {

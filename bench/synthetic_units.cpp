@@ -360,6 +360,18 @@ void CodeLikeUnitText(int index, const SyntheticSetShape& shape, std::string& un
   t.Line("end.");
 }
 
+// Writes one file of a set into its directory and counts it; returns its path.
+std::string WriteSetFile(SyntheticSet& set, const std::string& name, const std::string& text) {
+  std::string path = set.Directory + "/" + name;
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+  set.Files.push_back(path);
+  set.Bytes += text.size();
+  for (char c : text) set.Lines += c == '\n';
+  return path;
+}
+
 }  // namespace
 
 void SyntheticUnitText(int index, const SyntheticSetShape& shape, std::string& unitText,
@@ -378,16 +390,7 @@ SyntheticSet WriteSyntheticSet(const std::string& directory, const SyntheticSetS
   set.Directory = directory;
   std::string unitText;
   std::string includeText;
-  auto write = [&](const std::string& name, const std::string& text) {
-    std::string path = directory + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-    set.Files.push_back(path);
-    set.Bytes += text.size();
-    for (char c : text) set.Lines += c == '\n';
-    return path;
-  };
+  auto write = [&](const std::string& name, const std::string& text) { return WriteSetFile(set, name, text); };
   for (int i = 0; i < shape.Units; ++i) {
     SyntheticUnitText(i, shape, unitText, includeText);
     set.Units.push_back(write(UnitFileName(i, shape.Prefix), unitText));
@@ -430,15 +433,7 @@ std::string OneScopeUnitText(const std::string& unitName, int count, NameOrder o
 SyntheticSet WriteWideUsesSet(const std::string& directory, int width, int users) {
   SyntheticSet set;
   set.Directory = directory;
-  auto write = [&](const std::string& name, const std::string& text) {
-    std::string path = directory + "/" + name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-    set.Files.push_back(path);
-    set.Bytes += text.size();
-    for (char c : text) set.Lines += c == '\n';
-  };
+  auto write = [&](const std::string& name, const std::string& text) { return WriteSetFile(set, name, text); };
   char buffer[128];
   std::string text;
   for (int u = 0; u < users; ++u) {

@@ -27,6 +27,20 @@ std::string CurrentDirectory() {
   return buf.data();
 }
 
+// Creates a file from the template path ("...XXXXXX"): mkostemp makes the
+// name unique, creates the file with O_EXCL and mode 0600. -1 with error set
+// when it cannot. REQUIRES: signals blocked, so that the caller registers the
+// file for clean-up before a handler can run.
+int CreateUnique(std::string& path, FaultKind fault, int& error) {
+  if (FaultDue(fault)) {
+    error = errno;
+    return -1;
+  }
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) error = errno;
+  return fd;
+}
+
 }  // namespace
 
 std::string HostTempList() {
@@ -66,17 +80,9 @@ std::int64_t FileSystemFreeBytes(const std::string& directory, int* error) {
 
 TempFile::TempFile(const std::string& directory) {
   std::string path = directory + "unitdocs-XXXXXX";
-  if (FaultDue(FaultKind::TempFile)) {
-    error_ = errno;
-    return;
-  }
   SignalBlock block;
-  // mkostemp makes the name unique, creates the file with O_EXCL and mode 0600.
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
+  int fd = CreateUnique(path, FaultKind::TempFile, error_);
+  if (fd < 0) return;
   handle_ = fd;
   path_ = std::move(path);
   cleanup_ = CleanupPath(path_);
@@ -140,16 +146,9 @@ int TempFile::Remove() {
 
 PendingFile::PendingFile(const std::string& target) : target_(target) {
   std::string path = target + ".XXXXXX";
-  if (FaultDue(FaultKind::Open)) {
-    error_ = errno;
-    return;
-  }
   SignalBlock block;
-  int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error_ = errno;
-    return;
-  }
+  int fd = CreateUnique(path, FaultKind::Open, error_);
+  if (fd < 0) return;
   path_ = std::move(path);
   cleanup_ = CleanupPath(path_);
   // mkostemp gives mode 0600; a help file gets what any new file would.

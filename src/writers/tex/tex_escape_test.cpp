@@ -98,7 +98,9 @@ TEST(TexEscape, PlainPiecesAreTheirOwnEscape) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlainTexPiece(c.Text, c.Where), c.Plain) << c.Text;
-    if (c.Plain) EXPECT_EQ(Pieces(c.Text, c.Where), std::vector<std::string>{c.Text}) << c.Text;
+    if (c.Plain) {
+      EXPECT_EQ(Pieces(c.Text, c.Where), std::vector<std::string>{c.Text}) << c.Text;
+    }
   }
 }
 
