@@ -62,7 +62,8 @@ class RunDriver {
   /// TeX and HTML writers; ends the run when the C library has none.
   std::unique_ptr<Utf8Converter> OpenSourceConverter();
   /// Writes the help file beside its target under a temporary name and renames
-  /// it over the target only when it is complete.
+  /// it over the target only when it is complete; an existing FIFO or device
+  /// is written into instead (WriteIntoStream).
   void WriteHelpFile();
   /// Writes the help file into an existing FIFO or device, which a rename
   /// would replace.
