@@ -79,6 +79,8 @@ ProgramRun RunProgram(const std::string& directory, const std::vector<std::strin
 
 // The floor a run is held against: a fresh process that reads every file
 // twice in 64 KB blocks, counting line ends so that the bytes are looked at.
+// A file it cannot read ends the benchmark: a floor that skipped files would
+// mean nothing.
 double ReadTwiceSeconds(const std::vector<std::string>& files) {
   Clock::time_point start = Clock::now();
   pid_t pid = ::fork();
@@ -98,7 +100,9 @@ double ReadTwiceSeconds(const std::vector<std::string>& files) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("cannot read the sources twice");
+  return seconds;
 }
 
 // The fastest of several tries (at least three, and at least 0.3 s in all),

@@ -390,11 +390,10 @@ SyntheticSet WriteSyntheticSet(const std::string& directory, const SyntheticSetS
   set.Directory = directory;
   std::string unitText;
   std::string includeText;
-  auto write = [&](const std::string& name, const std::string& text) { return WriteSetFile(set, name, text); };
   for (int i = 0; i < shape.Units; ++i) {
     SyntheticUnitText(i, shape, unitText, includeText);
-    set.Units.push_back(write(UnitFileName(i, shape.Prefix), unitText));
-    write(IncludeFileName(i, shape.Prefix), includeText);
+    set.Units.push_back(WriteSetFile(set, UnitFileName(i, shape.Prefix), unitText));
+    WriteSetFile(set, IncludeFileName(i, shape.Prefix), includeText);
   }
   return set;
 }
@@ -410,10 +409,6 @@ ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
-
-}  // namespace unitdocs::bench
-
-namespace unitdocs::bench {
 
 std::string OneScopeUnitText(const std::string& unitName, int count, NameOrder order) {
   std::vector<int> numbers(static_cast<std::size_t>(count));
@@ -433,7 +428,6 @@ std::string OneScopeUnitText(const std::string& unitName, int count, NameOrder o
 SyntheticSet WriteWideUsesSet(const std::string& directory, int width, int users) {
   SyntheticSet set;
   set.Directory = directory;
-  auto write = [&](const std::string& name, const std::string& text) { return WriteSetFile(set, name, text); };
   char buffer[128];
   std::string text;
   for (int u = 0; u < users; ++u) {
@@ -450,15 +444,14 @@ SyntheticSet WriteWideUsesSet(const std::string& directory, int width, int users
       text += buffer;
     }
     text += "implementation\r\nend.\r\n";
-    set.Units.push_back(directory + "/" + UnitFileName(u, "W"));
-    write(UnitFileName(u, "W"), text);
+    set.Units.push_back(WriteSetFile(set, UnitFileName(u, "W"), text));
   }
   for (int b = 0; b < width; ++b) {
     std::snprintf(buffer, sizeof buffer,
                   "unit B%04d;\r\ninterface\r\ntype\r\n  TBase%04d = Integer;\r\nvar\r\n  Count%04d: Integer;\r\n"
                   "implementation\r\nend.\r\n",
                   b, b, b);
-    write(UnitFileName(b, "B"), buffer);
+    WriteSetFile(set, UnitFileName(b, "B"), buffer);
   }
   return set;
 }
