@@ -57,9 +57,15 @@ class SymbolTable {
   /// Pops until depth scopes are left.
   void PopScopesTo(std::size_t depth);
   /// Takes the whole stack away, leaving it empty, for RestoreStack.
-  std::vector<Scope*> TakeStack() { return std::exchange(stack_, {}); }
+  std::vector<Scope*> TakeStack() {
+    Unsettle();  // what was settled belongs to the stack taken away
+    return std::exchange(stack_, {});
+  }
   /// Puts back a stack from TakeStack, in place of the current one.
-  void RestoreStack(std::vector<Scope*> saved) { stack_ = std::move(saved); }
+  void RestoreStack(std::vector<Scope*> saved) {
+    Unsettle();
+    stack_ = std::move(saved);
+  }
 
   /// Creates a symbol (an AliasSymbol for KindAlias) in TopScope() unless
   /// the scope holds that name already. Sets LastDeclared and DeclareError

@@ -337,6 +337,40 @@ TEST_F(SymbolTableTest, DeepStackLookupsFollowEveryChange) {
   check("after popping far down");
 }
 
+// A used unit is read on a stack of its own (TakeStack) and its user's stack
+// comes back afterwards: neither may answer from what the other's lookups
+// remembered.
+TEST_F(SymbolTableTest, LookupsFollowAStackTakenAndRestored) {
+  auto declareUnits = [&](const char* prefix, int count) {
+    std::vector<Symbol*> units;
+    for (int u = 0; u < count; ++u) {
+      table.PushScope(unitList.get());
+      Symbol* unit = table.DeclareSymbol(prefix + std::to_string(u), KindUnit);
+      table.PushScope(unit);
+      table.DeclareSymbol(std::string(prefix) + "Own", KindConst);
+      table.PopScope();
+      table.PopScope();
+      units.push_back(unit);
+    }
+    return units;
+  };
+  const std::vector<Symbol*> outer = declareUnits("Outer", 20);
+  const std::vector<Symbol*> inner = declareUnits("Inner", 12);
+  for (Symbol* unit : outer) table.PushScope(unit);
+  table.PushScope(shapes);
+  ASSERT_NE(table.FindSymbol("OuterOwn"), nullptr);  // remembered from here on
+
+  std::vector<Scope*> users = table.TakeStack();
+  table.PushScope(unitList.get());
+  for (Symbol* unit : inner) table.PushScope(unit);
+  table.PushScope(shapes);
+  EXPECT_EQ(table.FindSymbol("OuterOwn"), nullptr);
+  EXPECT_EQ(table.FindSymbol("InnerOwn"), ScopeLookup(*inner.back()->Members, "InnerOwn"));
+  table.RestoreStack(std::move(users));
+  EXPECT_EQ(table.FindSymbol("InnerOwn"), nullptr);
+  EXPECT_EQ(table.FindSymbol("OuterOwn"), ScopeLookup(*outer.back()->Members, "OuterOwn"));
+}
+
 // Once the declarations are over the lookup tables go; every lookup must
 // still find what it found before, in large and small scopes, through a deep
 // stack and an object's ancestor, and a later declaration is found too.
