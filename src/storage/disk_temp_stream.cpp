@@ -83,7 +83,7 @@ DiskTempStream::~DiskTempStream() { RemoveFile(); }
 
 bool DiskTempStream::SecureUpTo(std::int64_t end) {
   if (end <= secured_) return true;
-  if (!file_ || Status() != StreamOk) return false;
+  if (!reservable_ || !file_ || Status() != StreamOk) return false;
   // Ahead of the data by what it holds (at least 64 KB, at most 64 MB), so
   // that a file growing to N bytes asks about log N times.
   constexpr std::int64_t kLeastAhead = 64 * 1024;
@@ -93,6 +93,11 @@ bool DiskTempStream::SecureUpTo(std::int64_t end) {
     if (file_->ReserveBlocks(want)) {
       secured_ = want;
       return true;
+    }
+    // A file system without the service says so every time: stop asking.
+    if (errno == EOPNOTSUPP || errno == ENOSYS) {
+      reservable_ = false;
+      return false;
     }
   }
   return false;

@@ -89,6 +89,7 @@ class DiskTempStream : public BufferedFileStream {
   std::unique_ptr<TempFile> file_;
   DiskStreamSet* set_ = nullptr;
   std::int64_t secured_ = 0;  // the first secured_ bytes have their blocks reserved
+  bool reservable_ = true;    // false once the file system could not reserve at all
   std::string directory_;
   TempDirFailure* failures_ = nullptr;
 };
