@@ -230,6 +230,14 @@ HostPathResolver::Listing* HostPathResolver::Current(const std::string& director
   return slot.get();
 }
 
+bool HostPathResolver::Reread(const std::string& directory, Listing& listing) {
+  const char* hostDir = directory.empty() ? "." : directory.c_str();
+  struct stat st;
+  if (stat(hostDir, &st) == 0 && listing.Read(hostDir, st)) return true;
+  listings_.erase(ListingKey(directory));
+  return false;
+}
+
 std::string HostPathResolver::FindEntry(const std::string& directory, std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = FoldChar(c);
@@ -242,13 +250,7 @@ std::string HostPathResolver::FindEntry(const std::string& directory, std::strin
       return listing->Entries[at].Name;
     // A change within the directory's timestamp resolution leaves its time as
     // it was: before saying there is no match, look at the directory itself.
-    if (fresh) return {};
-    struct stat st;
-    const char* hostDir = directory.empty() ? "." : directory.c_str();
-    if (stat(hostDir, &st) != 0 || !listing->Read(hostDir, st)) {
-      listings_.erase(ListingKey(directory));
-      return {};
-    }
+    if (fresh || !Reread(directory, *listing)) return {};
     fresh = true;
   }
 }
@@ -294,12 +296,7 @@ std::vector<std::string> HostPathResolver::FindMatching(std::string_view directo
   collect();
   if (names.empty() && !fresh) {
     // As in FindEntry: the directory may have changed within one tick.
-    struct stat st;
-    const char* path = hostDir.empty() ? "." : hostDir.c_str();
-    if (stat(path, &st) != 0 || !listing->Read(path, st)) {
-      listings_.erase(ListingKey(hostDir));
-      return {};
-    }
+    if (!Reread(hostDir, *listing)) return {};
     collect();
   }
   return names;

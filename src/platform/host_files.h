@@ -54,6 +54,9 @@ class HostPathResolver {
   /// is not kept or has changed; null when the directory cannot be listed.
   /// fresh tells whether it was read by this call.
   Listing* Current(const std::string& directory, bool& fresh);
+  /// Reads the kept listing of directory again, even when its stamp has not
+  /// changed; false (and the listing dropped) when it cannot be listed.
+  bool Reread(const std::string& directory, Listing& listing);
   /// The entry of directory matching name without regard to case (the first
   /// in byte order), or empty.
   std::string FindEntry(const std::string& directory, std::string_view name);
