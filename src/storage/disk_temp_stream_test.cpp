@@ -87,6 +87,27 @@ TEST(DiskTempStream, SecondDirectoryOnlyWhenTheFirstCannotTakeTheFile) {
   }
 }
 
+// The set deletes the files of streams that are still alive; they fail from
+// then on, and going later deletes nothing twice.
+TEST(DiskTempStream, SetRemovesTheFilesOfLiveStreams) {
+  ScratchDir dir;
+  DiskStreamSet set;
+  auto a = DiskTempStream::Create(dir.Path(), 2048, 100, 8192, &set);
+  auto b = DiskTempStream::Create(dir.Path(), 2048, 0, 8192, &set);
+  ASSERT_TRUE(a && b);
+  const std::string nameA = a->FileName(), nameB = b->FileName();
+  b.reset();
+  EXPECT_FALSE(std::filesystem::exists(nameB));
+  ASSERT_TRUE(std::filesystem::exists(nameA));
+  set.RemoveFiles();
+  EXPECT_FALSE(std::filesystem::exists(nameA));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  EXPECT_EQ(a->Status(), StreamAccessError);
+  std::uint8_t byte = 1;
+  a->Write(&byte, 1);
+  EXPECT_NE(a->Status(), StreamOk);
+}
+
 TEST(DiskTempStream, NoDirectoryYieldsAFile) {
   auto s = DiskTempStream::Create("/nonexistent-unitdocs-a;/nonexistent-unitdocs-b", 2048, 0, 4096);
   ASSERT_NE(s, nullptr);
