@@ -32,12 +32,15 @@ void Put16(std::uint8_t* at, std::uint32_t value) {
   at[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
-void Refuse(std::string_view why) {
+}  // namespace
+
+void TphHelpWriter::Refuse(std::string_view why, std::string_view detail) {
   std::cout << "ERROR - " << why << ".  Cannot create .TPH file." << '\n';
+  if (!detail.empty())
+    std::cout << "  " << detail << "\n"
+              << "  Write the help file with /FH, /FP or /FT, or document fewer units per file.\n";
   std::cout.flush();
 }
-
-}  // namespace
 
 std::unique_ptr<TphHelpWriter> TphHelpWriter::Create(const WriterServices& services, std::string_view title,
                                                      const CompressionTable& compression,

@@ -61,6 +61,9 @@ class TphHelpWriter : public HelpWriter {
   void ListTopic(Stream& file, std::int32_t topic) override;
   /// MainContext of the file header := the low 16 bits of topic.
   void SetMainTopic(std::int32_t topic) override;
+  /// Prints that the file cannot be made and why; with detail, also what
+  /// exceeds the format and what helps.
+  static void Refuse(std::string_view why, std::string_view detail = {});
   /// Writes the .TPH file to out; WriteRefused (after printing why) when the
   /// topics, the index or the file are too large for the format.
   WriteStatus WriteFile(std::unique_ptr<Stream> out) override;

@@ -22,6 +22,7 @@ constexpr std::size_t kMostNew = 31;   // 5 bits of the length code
 constexpr std::size_t kMostString = 255;
 constexpr std::size_t kMostDescription = 255;
 constexpr std::uint64_t kMostData = TphHelpWriter::MaxRecordData;
+constexpr std::string_view kTooManyEntries = "too many index entries";
 // Control bytes of names and qualifiers would reach the IDE's index list.
 const CharSet kStandIns = ControlBytes();
 
@@ -34,14 +35,6 @@ std::uint64_t TagItemBytes(std::size_t text) { return 2 + 1 + std::min(text, kMo
 /// the topic.
 std::uint64_t LeastIndexItemBytes(std::size_t length) {
   return 1 + (length > kMostKept ? std::min(length - kMostKept, kMostNew) : 0) + 2;
-}
-
-/// The refusal of an index that does not fit, why, and what helps.
-void RefuseIndex(std::string_view why) {
-  std::cout << "ERROR - too many index entries.  Cannot create .TPH file.\n"
-            << "  " << why << "\n"
-            << "  Write the help file with /FH, /FP or /FT, or document fewer units per file.\n";
-  std::cout.flush();
 }
 
 void Append16(std::string& bytes, std::uint32_t value) {
@@ -69,9 +62,9 @@ std::size_t BeginRecord(std::string& bytes, std::uint8_t type) {
 bool EndRecord(std::string& bytes, std::size_t start, std::string_view record) {
   std::size_t length = bytes.size() - start - 3;
   if (length > kMostData) {
-    RefuseIndex("The " + std::string(record) + " would hold " + std::to_string(length) + " bytes, " +
-                std::to_string(length - kMostData) + " more than the " + std::to_string(kMostData) +
-                " a .TPH record can hold.");
+    TphHelpWriter::Refuse(kTooManyEntries, "The " + std::string(record) + " would hold " + std::to_string(length) +
+                                               " bytes, " + std::to_string(length - kMostData) + " more than the " +
+                                               std::to_string(kMostData) + " a .TPH record can hold.");
     return false;
   }
   bytes[start + 1] = static_cast<char>(length & 0xFF);
@@ -102,7 +95,7 @@ void TphHelpWriter::NoteIndexEntry(const IndexEntry& entry) {
   }
   // The file is refused whatever follows: the rest of the run would be wasted.
   std::cout << '\n';
-  RefuseIndex(why);
+  Refuse(kTooManyEntries, why);
   EndRun(1);
 }
 
