@@ -142,10 +142,7 @@ void TexTopicWriter::ToggleMarked() {
   }
 }
 
-void TexTopicWriter::CloseBlocks() {
-  EndEmphasis();
-  if (NoWrap) ToggleWrap();
-  if (Marked) ToggleMarked();
+void TexTopicWriter::CloseLists() {
   while (!blocks_.empty()) CloseBlock(blocks_.back());
 }
 
@@ -208,7 +205,10 @@ std::unique_ptr<TopicWriter> TexHelpWriter::NewTopic(std::int32_t topic, Symbol*
 }
 
 void TexHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
-  if (auto* tex = dynamic_cast<TexTopicWriter*>(writer.get())) tex->CloseBlocks();
+  if (auto* tex = dynamic_cast<TexTopicWriter*>(writer.get())) {
+    CloseMarkup(*tex);
+    tex->CloseLists();
+  }
   TextHelpWriter::CloseTopic(std::move(writer));
 }
 

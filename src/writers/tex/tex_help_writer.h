@@ -50,8 +50,9 @@ class TexTopicWriter : public TextTopicWriter {
   /// The markedblock environment.
   void ToggleMarked() override;
 
-  /// Ends every open emphasis and environment, the innermost first.
-  void CloseBlocks();
+  /// Ends every environment still open, the innermost first: once the
+  /// markup is closed, the lists.
+  void CloseLists();
 
  private:
   enum Block : std::uint8_t { BlockList, BlockMarked, BlockUnwrapped };
@@ -81,7 +82,7 @@ class TexHelpWriter : public TextHelpWriter {
   /// A TexTopicWriter for topic, keeping symbol for the grouping; null when
   /// no buffer can be had.
   std::unique_ptr<TopicWriter> NewTopic(std::int32_t topic, Symbol* symbol) override;
-  /// Ends the topic's open environments, then stores it.
+  /// Ends the topic's open markup and environments, then stores it.
   void CloseTopic(std::unique_ptr<TopicWriter> writer) override;
   /// The document: the contents first, then the topics in groups by their
   /// sort keys. Leaves the index in topic order.
