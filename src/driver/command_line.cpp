@@ -197,8 +197,11 @@ bool IsHostPathArgument(std::string_view arg) {
   // names is missing, so that it is reported, not read as an option:
   // /usr/src/mising.pas is no /U list "sr/src/mising.pas". An option's
   // letter stands alone before a "/" (/I/usr/include), so it never counts.
+  // The directory must be written as it is on disk: /Opt/x.txt is /O with
+  // "pt/x.txt", not a file in /opt.
   std::size_t second = arg.find('/', 1);
-  if (second != std::string_view::npos && second > 2 && HostDirectoryExists(arg.substr(0, second))) return true;
+  if (second != std::string_view::npos && second > 2 && HostDirectoryExistsAsWritten(arg.substr(0, second)))
+    return true;
   bool matched = false;
   SourceQueue::ForEachFile(WithDefaultExtension(arg, kSourceExtension),
                            [&](std::string_view, std::string_view) { matched = true; });

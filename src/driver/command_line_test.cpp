@@ -282,6 +282,15 @@ TEST_F(CommandLineTest, AbsolutePathsAreFilesWhenTheyNameSomething) {
   EXPECT_EQ(missing.output, "File not found: " + root_ + "/nothing\n Bad tab size: /Tnothing/8\n");
   EXPECT_EQ(missing.settings.OutputHostPath, "/tmp/x");
   EXPECT_TRUE(missing.settings.FileArguments);
+
+  // That top-level directory counts only as written: in other letter case
+  // the argument stays an option (/Opt/x is /O with "pt/x" beside /opt).
+  std::string top = root_.substr(1, root_.find('/', 1) - 1);
+  std::string otherCase = top;
+  for (char& c : otherCase) c = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+  if (otherCase != top && !HostDirectoryExistsAsWritten("/" + otherCase)) {
+    EXPECT_FALSE(IsHostPathArgument("/" + otherCase + "/nothing"));
+  }
 }
 
 }  // namespace

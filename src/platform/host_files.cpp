@@ -308,6 +308,12 @@ bool HostDirectoryExists(std::string_view dosName) {
   return stat(ResolveHostPath(dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool HostDirectoryExistsAsWritten(std::string_view path) {
+  if (path.empty()) return false;
+  struct stat st;
+  return stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::vector<std::string> FindMatchingFiles(std::string_view directory, std::string_view pattern) {
   HostPathResolver once;
   return once.FindMatching(directory, pattern);

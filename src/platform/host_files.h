@@ -69,6 +69,8 @@ class HostPathResolver {
 
 /// True when the name (resolved as above) is an existing directory.
 bool HostDirectoryExists(std::string_view dosName);
+/// True when the host path, exactly as written, is an existing directory.
+bool HostDirectoryExistsAsWritten(std::string_view path);
 
 /// Normal files (regular files or links to them, not hidden) of a directory
 /// whose names match a DOS wildcard pattern (name and extension matched
