@@ -47,6 +47,9 @@ sigset_t CleanupSignals() {
 }  // namespace
 
 void InstallSignalCleanup() {
+  // Past the file size limit a write fails with EFBIG, which the run reports
+  // and cleans up after, instead of the process ending at once.
+  ::signal(SIGXFSZ, SIG_IGN);
   for (int signal : kSignals) {
     struct sigaction old;
     if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -12,6 +12,7 @@ namespace unitdocs {
 
 /// Installs the handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE, except for a
 /// signal that the process was started with ignored (nohup, background jobs).
+/// SIGXFSZ is ignored: a write past the file size limit then fails (EFBIG).
 void InstallSignalCleanup();
 
 /// Keeps the four signals from being handled while it lives, so that a file

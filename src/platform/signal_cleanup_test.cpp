@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -56,6 +58,29 @@ TEST(SignalCleanup, DeletesRegisteredPathsAndEndsByTheSignal) {
   EXPECT_TRUE(Exists(registered));
   ::unlink(registered.c_str());
   ::unlink(kept.c_str());
+  ::rmdir(dir);
+}
+
+// Past the file size limit a write fails and the run goes on to report it.
+TEST(SignalCleanup, AWritePastTheFileSizeLimitFails) {
+  char dir[] = "/tmp/unitdocs_signal_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/big";
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit = {1024, 1024};
+    InstallSignalCleanup();
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0600);
+    char block[4096] = {};
+    ssize_t first = ::write(fd, block, sizeof block);  // cut at the limit
+    ssize_t second = ::write(fd, block, sizeof block);
+    _exit(first == 1024 && second < 0 && errno == EFBIG ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::unlink(file.c_str());
   ::rmdir(dir);
 }
 
