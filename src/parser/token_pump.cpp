@@ -47,13 +47,7 @@ bool IsAbsoluteWord(std::string_view text) {
   return true;
 }
 
-bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool StartsWord(std::string_view text) {
-  return !text.empty() && IsWordChar(text.front()) && !(text.front() >= '0' && text.front() <= '9');
-}
+bool StartsWord(std::string_view text) { return !text.empty() && IsWordStart(text.front()); }
 
 // A word, a number, a string or a closing parenthesis.
 bool EndsWord(std::string_view text) {

@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 
-// Characters from 128 up never belong to a word, although the case table
-// maps some accented letters to A to Z.
-inline bool IsWordStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-
-inline bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
-
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -22,6 +22,13 @@
 
 namespace unitdocs {
 
+/// The first character of a word (an identifier or keyword). Characters from
+/// 128 up never belong to a word, although the case table maps some accented
+/// letters to A to Z.
+inline bool IsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+/// A later character of a word.
+inline bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
+
 struct RunSettings;
 
 /// TokenClass values.
