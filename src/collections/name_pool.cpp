@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -9,10 +10,6 @@
 #include "util/strings.h"
 
 namespace unitdocs {
-
-namespace {
-const std::string kNoNameText;
-}
 
 int CompareNames(std::string_view a, std::string_view b) { return CompareStringsNoCase(a, b) - 1; }
 
@@ -68,18 +65,18 @@ NameId NamePool::Intern(std::string_view text) {
   NameKey key(text);
   NameId id = Lookup(key);
   if (id != NoName) return id;
+  // 2^31 names would not fit the indices (and their text not the offsets).
+  if (count_ == std::numeric_limits<NameId>::max()) RunError(214);
   // At most three quarters full, so that probes stay short and always end at
   // a free slot.
   if (static_cast<std::size_t>(count_) + 1 > slots_.size() / 4 * 3) Grow();
   const std::size_t perBlock = std::size_t{1} << blockBits_;
   const std::size_t at = static_cast<std::size_t>(count_) & (perBlock - 1);
   if (at == 0) {
-    std::unique_ptr<Entry[]> block(new Entry[perBlock]);
+    std::unique_ptr<std::uint32_t[]> block(new std::uint32_t[perBlock]);
     entryBlocks_.push_back(std::move(block));  // the block goes if this cannot grow
   }
-  Entry& entry = entryBlocks_.back()[at];
-  entry.Name.assign(text);
-  entry.Key = KeepKey(key.Text());
+  entryBlocks_.back()[at] = KeepText(text, key.Text());
   const NameId index = count_++;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = key.Hash() & mask;
@@ -88,24 +85,22 @@ NameId NamePool::Intern(std::string_view text) {
   return index;
 }
 
-const char* NamePool::KeepKey(std::string_view key) {
-  constexpr std::size_t kBlockSize = 16 * 1024;  // well above the longest name
-  if (key.empty()) return nullptr;
-  if (key.size() > keyBlockFree_) {
-    std::unique_ptr<char[]> block(new char[kBlockSize]);
-    keyBlocks_.push_back(std::move(block));  // the block goes if this cannot grow
-    keyBlockFree_ = kBlockSize;
+std::uint32_t NamePool::KeepText(std::string_view text, std::string_view key) {
+  const std::size_t size = 1 + text.size() + key.size();  // at most 511, well below a block
+  if (size > textBlockFree_) {
+    // Offsets are 32 bits: 2^16 blocks of 64 KB.
+    if (textBlocks_.size() >= (std::size_t{1} << (32 - kTextBlockBits))) RunError(214);
+    std::unique_ptr<char[]> block(new char[kTextBlockSize]);
+    textBlocks_.push_back(std::move(block));  // the block goes if this cannot grow
+    textBlockFree_ = kTextBlockSize;
   }
-  char* at = keyBlocks_.back().get() + (kBlockSize - keyBlockFree_);
-  std::copy(key.begin(), key.end(), at);
-  keyBlockFree_ -= key.size();
-  return at;
-}
-
-const std::string& NamePool::NoNameText() { return kNoNameText; }
-
-const std::string* NamePool::NamePtr(NameId index) const {
-  return index == NoName ? nullptr : &EntryAt(index).Name;
+  const std::size_t offset = kTextBlockSize - textBlockFree_;
+  char* at = textBlocks_.back().get() + offset;
+  at[0] = static_cast<char>(static_cast<std::uint8_t>(text.size()));
+  std::copy(text.begin(), text.end(), at + 1);
+  std::copy(key.begin(), key.end(), at + 1 + text.size());
+  textBlockFree_ -= size;
+  return static_cast<std::uint32_t>(((textBlocks_.size() - 1) << kTextBlockBits) | offset);
 }
 
 }  // namespace unitdocs

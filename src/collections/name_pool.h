@@ -52,6 +52,10 @@ class NameKey {
 /// whose index is k; a hash of the upper-cased names finds a stored name in
 /// constant time.
 ///
+/// A name costs a 4-byte record plus its length byte, spelling and
+/// upper-cased key back to back in large text blocks: no string object or
+/// heap block per name.
+///
 /// The hash is an open-addressing table of {hash, index} pairs probed
 /// linearly and kept at most three quarters full: a probe reads one small
 /// slot (eight of them share a cache line) and compares the names only when
@@ -73,17 +77,18 @@ class NamePool {
   NameId Lookup(std::string_view text) const { return Lookup(NameKey(text)); }
   /// The same for a name upper-cased already.
   NameId Lookup(const NameKey& key) const;
-  /// The stored spelling; empty for NoName. An index that Intern never
-  /// returned ends the run with run-time error 213.
-  const std::string& NameText(NameId index) const {
-    return index == NoName ? NoNameText() : EntryAt(index).Name;
+  /// The stored spelling, valid for the pool's life; empty for NoName. An
+  /// index that Intern never returned ends the run with run-time error 213.
+  std::string_view NameText(NameId index) const {
+    if (index == NoName) return {};
+    const char* at = TextAt(index);
+    return {at + 1, static_cast<std::uint8_t>(at[0])};
   }
-  /// The stored name (read-only), or null for NoName.
-  const std::string* NamePtr(NameId index) const;
   /// The upper-cased name of a valid index (not NoName).
   std::string_view NameKeyText(NameId index) const {
-    const Entry& entry = EntryAt(index);
-    return {entry.Key, entry.Name.size()};
+    const char* at = TextAt(index);
+    const std::size_t length = static_cast<std::uint8_t>(at[0]);
+    return {at + 1 + length, length};
   }
   /// Number of names interned.
   std::int32_t Count() const { return count_; }
@@ -93,37 +98,34 @@ class NamePool {
     std::uint32_t Hash;
     NameId Index;  // NoName: the slot is free
   };
-  // A name's key is as long as its spelling (both are cut at 255), so the
-  // spelling's length serves both.
-  struct Entry {
-    std::string Name;
-    const char* Key = nullptr;  // Name upper-cased, kept in the pool: what it hashes and the scopes sort by
-  };
+  // A name is stored as its length (one byte: both are cut at 255), its
+  // spelling, then its upper-cased key, never across the end of a block.
+  static constexpr int kTextBlockBits = 16;
+  static constexpr std::size_t kTextBlockSize = std::size_t{1} << kTextBlockBits;
 
-  /// The entry of index; an index that Intern never returned ends the run
-  /// with run-time error 213.
-  const Entry& EntryAt(NameId index) const {
+  /// The stored bytes of index; an index that Intern never returned ends the
+  /// run with run-time error 213.
+  const char* TextAt(NameId index) const {
     if (index < 0 || index >= count_) FailIndex();
-    return entryBlocks_[static_cast<std::size_t>(index) >> blockBits_]
-                       [static_cast<std::size_t>(index) & ((std::size_t{1} << blockBits_) - 1)];
+    const std::uint32_t at = entryBlocks_[static_cast<std::size_t>(index) >> blockBits_]
+                                         [static_cast<std::size_t>(index) & ((std::size_t{1} << blockBits_) - 1)];
+    return textBlocks_[at >> kTextBlockBits].get() + (at & (kTextBlockSize - 1));
   }
   [[noreturn]] static void FailIndex();
 
   void Grow();
-  static const std::string& NoNameText();
 
-  /// A lasting copy of an upper-cased name.
-  const char* KeepKey(std::string_view key);
+  /// Stores the length, spelling and key of a new name; returns where.
+  std::uint32_t KeepText(std::string_view text, std::string_view key);
 
-  // The entries, back to back in blocks of 2^blockBits_ that never move.
-  std::vector<std::unique_ptr<Entry[]>> entryBlocks_;
+  // Where each name's bytes start in textBlocks_ (block number, then offset),
+  // back to back in blocks of 2^blockBits_ that never move.
+  std::vector<std::unique_ptr<std::uint32_t[]>> entryBlocks_;
   int blockBits_;
   std::int32_t count_ = 0;
-  std::vector<Slot> slots_;            // a power of two in size, or empty
-  // The upper-cased names, back to back in blocks that never move: a name
-  // costs its length here rather than a string of its own.
-  std::vector<std::unique_ptr<char[]>> keyBlocks_;
-  std::size_t keyBlockFree_ = 0;  // bytes left at the end of the last block
+  std::vector<Slot> slots_;  // a power of two in size, or empty
+  std::vector<std::unique_ptr<char[]>> textBlocks_;
+  std::size_t textBlockFree_ = 0;  // bytes left at the end of the last block
 };
 
 }  // namespace unitdocs

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@ TEST(NamePool, InternKeepsTheFirstSpelling) {
   EXPECT_EQ(pool.Intern("Baz"), 3);
   EXPECT_EQ(pool.NameText(0), "Foo");
   EXPECT_EQ(pool.NameText(2), "");
-  EXPECT_EQ(*pool.NamePtr(1), "Bar");
+  EXPECT_EQ(pool.NameText(1), "Bar");
   EXPECT_EQ(pool.Count(), 4);
   EXPECT_EQ(pool.NameKeyText(0), "FOO");
   EXPECT_EQ(pool.NameKeyText(2), "");
@@ -37,7 +38,6 @@ TEST(NamePool, NoNameIsEmptyAndUnknownIndicesAreRunError213) {
   NamePool pool(0, 128);
   pool.Intern("X");
   EXPECT_EQ(pool.NameText(NoName), "");
-  EXPECT_EQ(pool.NamePtr(NoName), nullptr);
   for (NameId bad : {1, 5, -2}) {
     try {
       pool.NameText(bad);
@@ -85,7 +85,10 @@ TEST(NamePool, IndicesGoPast32767) {
   EXPECT_EQ(pool.NameText(n - 1), "N" + std::to_string(n - 1));
   EXPECT_EQ(pool.Intern("n39999"), n - 1);
   // Every name is still found after the hash has grown many times.
-  for (int i = 0; i < n; ++i) ASSERT_EQ(pool.Lookup("n" + std::to_string(i)), i);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(pool.Lookup("n" + std::to_string(i)), i);
+    ASSERT_EQ(pool.NameText(i), "N" + std::to_string(i));
+  }
   EXPECT_EQ(pool.Lookup("N" + std::to_string(n)), NoName);
   EXPECT_EQ(pool.Count(), n);
 }
@@ -96,6 +99,22 @@ TEST(NamePool, LongTextIsCutTo255) {
   NameId id = pool.Intern(longName);
   EXPECT_EQ(pool.NameText(id).size(), 255u);
   EXPECT_EQ(pool.Intern(longName.substr(0, 255)), id);
+  // Names of the greatest length, many blocks' worth, keep their spelling
+  // and key wherever a block ends.
+  std::vector<std::string> spellings;
+  for (int i = 0; i < 600; ++i) {
+    std::string name = "x" + std::to_string(i);
+    name.resize(255, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(pool.Intern(name), i + 1);
+    spellings.push_back(name);
+  }
+  for (int i = 0; i < 600; ++i) {
+    std::string key = spellings[static_cast<std::size_t>(i)];
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_EQ(pool.NameText(i + 1), spellings[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(pool.NameKeyText(i + 1), key);
+    ASSERT_EQ(pool.Lookup(key), i + 1);
+  }
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ class ParserTestRun {
     IndexEntryList& list = *writer->IndexEntries;
     for (std::int32_t i = 0; i < list.Count(); ++i) {
       const IndexEntry& e = list.EntryAt(i);
-      out += list.NameOf(e) + "/" + list.QualifierOf(e) + "/" + std::to_string(e.Topic) + "\n";
+      out.append(list.NameOf(e)).append("/").append(list.QualifierOf(e)).append("/") += std::to_string(e.Topic) + "\n";
     }
     return out;
   }

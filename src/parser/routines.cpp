@@ -168,7 +168,7 @@ void Parser::WriteOverrides() {
   topic->BreakParagraph();
   topic->SetEmphasis(true);
   topic->WriteText("Overrides ");
-  std::string name = symbols().SymbolName(*ancestor);
+  std::string name(symbols().SymbolName(*ancestor));
   name += '.';
   name += symbols().SymbolName(*method);
   topic->WriteLink(name, method->Topic);

@@ -26,7 +26,7 @@ constexpr int kUnitLevel = 5;  // the language level whose symbols a unit starts
 
 // Only "#T" names can hold a "."; pass 2 does not find them again (a dotted
 // name is looked up by its parts), so they have no topic to link to.
-bool HasTopicToList(const std::string& name) { return name.find('.') == std::string::npos; }
+bool HasTopicToList(std::string_view name) { return name.find('.') == std::string_view::npos; }
 
 }  // namespace
 

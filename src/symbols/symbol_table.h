@@ -98,7 +98,7 @@ class SymbolTable {
   void ReleaseLookupTables(const Symbol* also);
 
   /// The name of symbol as first declared.
-  const std::string& SymbolName(const Symbol& symbol) const { return names_.NameText(symbol.NameId); }
+  std::string_view SymbolName(const Symbol& symbol) const { return names_.NameText(symbol.NameId); }
 
   Symbol* LastDeclared = nullptr;   // the symbol the last Declare created
   int DeclareError = DeclareNoError;

@@ -38,18 +38,18 @@ std::string HelpWriter::DescribeTopic(std::int32_t topic) {
     IndexEntry key;
     key.Topic = topic;
     std::int32_t i;
-    if (list.FindKey(&key, i)) return list.NameOf(list.EntryAt(i));
+    if (list.FindKey(&key, i)) return std::string(list.NameOf(list.EntryAt(i)));
     return {};
   }
   for (const IndexEntry* entry : list)
-    if (entry->Topic == topic) return list.NameOf(*entry);
+    if (entry->Topic == topic) return std::string(list.NameOf(*entry));
   return {};
 }
 
 std::string HelpWriter::TopicQualifier(std::int32_t topic) {
   if (!IndexEntries) return {};
   for (const IndexEntry* entry : *IndexEntries)
-    if (entry->Topic == topic) return IndexEntries->QualifierOf(*entry);
+    if (entry->Topic == topic) return std::string(IndexEntries->QualifierOf(*entry));
   return {};
 }
 

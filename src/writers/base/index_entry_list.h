@@ -67,8 +67,8 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   int CompareKeys(const IndexEntry* a, const IndexEntry* b) const override;
 
   /// The text of the entry's name / qualifier ('' for none).
-  const std::string& NameOf(const IndexEntry& entry) const { return names_.NameText(entry.NameId); }
-  const std::string& QualifierOf(const IndexEntry& entry) const { return names_.NameText(entry.QualifierId); }
+  std::string_view NameOf(const IndexEntry& entry) const { return names_.NameText(entry.NameId); }
+  std::string_view QualifierOf(const IndexEntry& entry) const { return names_.NameText(entry.QualifierId); }
 
   /// The entry at index, REQUIRES 0 <= index < Count (else run-time error 213).
   const IndexEntry& EntryAt(std::int32_t index) const { return *ItemAt(index); }

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> Entries(const IndexEntryList& list) {
   std::vector<std::string> out;
   for (const IndexEntry* e : list)
-    out.push_back(list.NameOf(*e) + "@" + std::to_string(e->Topic) + "#" + std::to_string(e->Sequence));
+    out.push_back(std::string(list.NameOf(*e)) + "@" + std::to_string(e->Topic) + "#" + std::to_string(e->Sequence));
   return out;
 }
 

@@ -139,8 +139,8 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     ++i;
     if (reader) {
       ++written;
-      const std::string& name = index.NameOf(entry);
-      const std::string& qualifier = index.QualifierOf(entry);
+      std::string_view name = index.NameOf(entry);
+      std::string_view qualifier = index.QualifierOf(entry);
       file.WriteLine();
       file.WriteLine(kDashedLine);
       file.WriteLine();

@@ -23,8 +23,6 @@ constexpr char kFieldKind = 1;
 constexpr char kMethodKind = 2;
 constexpr char kOtherKind = 3;
 
-const std::string kNoText;
-
 /// The topic number in decimal after "ref".
 void AppendRef(std::int32_t topic, std::string& text) {
   char digits[12];
@@ -228,7 +226,7 @@ void TexHelpWriter::AppendSortKey(const TopicRecord& record, std::string& key) {
     key += described;
     return;
   }
-  const std::string& name = Names().NameText(symbol->NameId);
+  std::string_view name = Names().NameText(symbol->NameId);
   const Symbol* owner = symbol->Owner != nullptr ? symbol->Owner->OwnerSymbol : nullptr;
   if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
     key += Names().NameText(owner->NameId);
@@ -333,22 +331,22 @@ void TexHelpWriter::WriteEscaped(TextFile& file, std::string_view name) {
   }
 }
 
-const std::string& TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic,
-                                                     const std::vector<std::int32_t>& nameUses) const {
+std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic,
+                                                  const std::vector<std::int32_t>& nameUses) const {
   // Which entries share a name is counted over the whole index beforehand:
   // in topic order such entries need not stand side by side.
-  if (id == NoName || static_cast<std::size_t>(id) >= nameUses.size() || nameUses[id] < 2) return kNoText;
+  if (id == NoName || static_cast<std::size_t>(id) >= nameUses.size() || nameUses[id] < 2) return {};
   const IndexEntryList& index = *IndexEntries;
   IndexEntry key;
   key.Topic = topic;
   std::int32_t i;
-  if (!index.FindKey(&key, i)) return kNoText;
+  if (!index.FindKey(&key, i)) return {};
   while (i > 0 && index.EntryAt(i - 1).Topic == topic) --i;
   for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     if (entry.NameId == id) return index.QualifierOf(entry);
   }
-  return kNoText;
+  return {};
 }
 
 WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
@@ -405,7 +403,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       }
       file.WriteLine();
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
-      const std::string& qualifier = AmbiguityQualifier(sortedTopic.ItemName, topic, nameUses);
+      std::string_view qualifier = AmbiguityQualifier(sortedTopic.ItemName, topic, nameUses);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
           file.Write("\\newgroup{");

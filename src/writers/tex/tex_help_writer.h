@@ -116,8 +116,8 @@ class TexHelpWriter : public TextHelpWriter {
   void WriteEscaped(TextFile& file, std::string_view name);
   /// The qualifier of the index entry with name id for topic when another
   /// entry has the same name; '' otherwise. REQUIRES the index in topic order.
-  const std::string& AmbiguityQualifier(NameId id, std::int32_t topic,
-                                        const std::vector<std::int32_t>& nameUses) const;
+  std::string_view AmbiguityQualifier(NameId id, std::int32_t topic,
+                                      const std::vector<std::int32_t>& nameUses) const;
 
   std::unique_ptr<Utf8Converter> converter_;  // source text to UTF-8, for every topic and name
   std::string piece_;  // kept to save allocations

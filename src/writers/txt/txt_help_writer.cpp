@@ -82,7 +82,7 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   std::string shown;  // a name with stand-ins, kept across entries
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
-    const std::string& name = index.NameOf(entry);
+    std::string_view name = index.NameOf(entry);
     std::int32_t topic = entry.Topic;
     if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
       file.WriteLine();
