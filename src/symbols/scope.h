@@ -28,7 +28,7 @@ namespace unitdocs {
 /// The disposal of a scope's symbols: the symbol table made them in blocks
 /// of its own, which it frees itself, so they are only destroyed.
 struct DestroySymbols {
-  void operator()(Symbol* symbol) const { symbol->~Symbol(); }
+  void operator()(Symbol* symbol) const { DestroySymbol(symbol); }
 };
 
 class Scope final : public SortedLongCollection<Symbol*, std::string_view, DestroySymbols> {

@@ -26,11 +26,13 @@ enum SymbolKind : std::uint8_t {
 
 class Scope;
 
+/// A symbol is a small record with no virtual functions: the symbol table
+/// makes millions of them. One of kind KindAlias is always an AliasSymbol.
 class Symbol {
  public:
   Symbol(unitdocs::NameId nameId, std::uint8_t kind, Scope* owner);
   /// Destroys the member scope and with it every symbol in it.
-  virtual ~Symbol();
+  ~Symbol();
   Symbol(const Symbol&) = delete;
   Symbol& operator=(const Symbol&) = delete;
 
@@ -48,8 +50,9 @@ class Symbol {
 
  private:
   friend class SymbolTable;
-  // The symbol table's list of the symbols of this name: the entry of the
-  // one declared before it, or -1. Kept here, where it costs no room.
+  // The symbol table's list of the symbols of this name: the one declared
+  // before it, by its number in the table's blocks, or -1. Kept here, where
+  // it costs no room.
   std::int32_t previousOfName_ = -1;
 
  public:
@@ -59,12 +62,21 @@ class Symbol {
 };
 
 /// The second and later names of a variable or field list: it stands for the
-/// first name. Its kind is always KindAlias.
+/// first name. Its kind is always KindAlias; only the kind tells it from
+/// another symbol.
 class AliasSymbol final : public Symbol {
  public:
   AliasSymbol(unitdocs::NameId nameId, Scope* owner) : Symbol(nameId, KindAlias, owner) {}
 
   Symbol* Target = nullptr;
 };
+
+/// Destroys symbol as what its kind says it is.
+inline void DestroySymbol(Symbol* symbol) {
+  if (symbol->Kind == KindAlias)
+    static_cast<AliasSymbol*>(symbol)->~AliasSymbol();
+  else
+    symbol->~Symbol();
+}
 
 }  // namespace unitdocs

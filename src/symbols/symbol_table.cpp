@@ -1,7 +1,9 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
+#include <stdexcept>
 
 #include "util/errors.h"
 #include "util/run_end.h"
@@ -29,16 +31,13 @@ bool CanSettle(const Scope* scope) {
   return !owner || owner->Kind == KindUnit || owner->Kind == KindNamespace;
 }
 
-// Every symbol of kind KindAlias is an AliasSymbol: lookups rely on it.
-Symbol* MakeSymbol(NameId id, std::uint8_t kind, Scope* owner) {
-  if (kind == KindAlias) return new (std::nothrow) AliasSymbol(id, owner);
-  return new (std::nothrow) Symbol(id, kind, owner);
-}
-
 }  // namespace
 
 Symbol* SymbolTable::MakeDeclared(NameId id, std::uint8_t kind, Scope* owner) {
+  // Numbers of both kinds of blocks must fit previousOfName_.
+  if (symbolBlocks_.Count() + aliasBlocks_.Count() >= static_cast<std::size_t>(INT32_MAX)) return nullptr;
   try {
+    // Every symbol of kind KindAlias is an AliasSymbol: lookups rely on it.
     if (kind == KindAlias) return aliasBlocks_.New(id, owner);
     return symbolBlocks_.New(id, kind, owner);
   } catch (const std::bad_alloc&) {
@@ -46,10 +45,20 @@ Symbol* SymbolTable::MakeDeclared(NameId id, std::uint8_t kind, Scope* owner) {
   }
 }
 
+std::int32_t SymbolTable::LastDeclaredNumber(std::uint8_t kind) const {
+  if (kind == KindAlias) return -2 - static_cast<std::int32_t>(aliasBlocks_.Count() - 1);
+  return static_cast<std::int32_t>(symbolBlocks_.Count() - 1);
+}
+
+Symbol* SymbolTable::DeclaredAt(std::int32_t number) const {
+  if (number >= 0) return symbolBlocks_.At(static_cast<std::size_t>(number));
+  return aliasBlocks_.At(static_cast<std::size_t>(-2 - number));
+}
+
 std::unique_ptr<Symbol> SymbolTable::NewSymbol(std::string_view name, std::uint8_t kind) {
-  std::unique_ptr<Symbol> symbol(MakeSymbol(names_.Intern(name), kind, TopScope()));
-  if (!symbol) throw std::bad_alloc();
-  return symbol;
+  // An alias stands for a symbol in its own scope; one alone would have nothing to stand for.
+  if (kind == KindAlias) throw std::invalid_argument("NewSymbol: an alias must be declared in a scope");
+  return std::make_unique<Symbol>(names_.Intern(name), kind, TopScope());
 }
 
 void SymbolTable::PushScope(Symbol* symbol) {
@@ -92,9 +101,8 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   if (settling_ && CanSettle(scope)) {
     const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
     if (slot >= lastOfName_.size()) lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), -1);
-    ofName_.push_back(symbol);
     symbol->previousOfName_ = lastOfName_[slot];
-    lastOfName_[slot] = static_cast<std::int32_t>(ofName_.size() - 1);
+    lastOfName_[slot] = LastDeclaredNumber(kind);
   }
   return symbol;
 }
@@ -142,7 +150,6 @@ void SymbolTable::SettleStack() const {
 void SymbolTable::ReleaseLookupTables(const Symbol* also) {
   Unsettle();
   settling_ = false;
-  std::vector<Symbol*>().swap(ofName_);
   std::vector<std::int32_t>().swap(lastOfName_);
   // Scopes nest as deep as the declarations do (unit, object, method).
   std::vector<Scope*> pending{rootScope_.get()};
@@ -164,8 +171,8 @@ Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
   std::size_t budget = settledDepth_;
   std::int32_t entry = slot < lastOfName_.size() ? lastOfName_[slot] : -1;
   std::int32_t highest = -1;
-  for (; entry >= 0 && budget > 0; --budget) {
-    Symbol* declared = ofName_[static_cast<std::size_t>(entry)];
+  for (; entry != -1 && budget > 0; --budget) {
+    Symbol* declared = DeclaredAt(entry);
     entry = declared->previousOfName_;
     const Scope* owner = declared->Owner;
     if (owner->settledGeneration_ == generation_ && owner->settledPosition_ > highest && HasKind(*declared, kinds)) {
@@ -173,7 +180,7 @@ Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
       found = declared;
     }
   }
-  if (entry >= 0) {
+  if (entry != -1) {
     found = nullptr;
     for (std::size_t i = settledDepth_; i > 0 && !found; --i) {
       Symbol* s = stack_[i - 1]->FindId(id);

@@ -41,7 +41,8 @@ class SymbolTable {
 
   /// A symbol owned by the caller (the driver's "Unit list"), in no scope;
   /// its Owner is TopScope(). REQUIRES: it goes before the table, since the
-  /// symbols declared in its member scope live in the table's blocks.
+  /// symbols declared in its member scope live in the table's blocks; kind
+  /// is not KindAlias (std::invalid_argument).
   std::unique_ptr<Symbol> NewSymbol(std::string_view name, std::uint8_t kind);
 
   /// Pushes the member scope of symbol, created now if it has none yet;
@@ -135,6 +136,11 @@ class SymbolTable {
   TopicCounter& topics_;
   /// A symbol of that kind for Declare, made in the blocks; none when memory is short.
   Symbol* MakeDeclared(NameId id, std::uint8_t kind, Scope* owner);
+  /// The number of the symbol MakeDeclared made last for kind: its place in
+  /// symbolBlocks_, or -2 - its place in aliasBlocks_ (-1 is none).
+  std::int32_t LastDeclaredNumber(std::uint8_t kind) const;
+  /// The symbol of a number from LastDeclaredNumber.
+  Symbol* DeclaredAt(std::int32_t number) const;
 
   // Every symbol Declare made; the scopes holding them destroy them, so the
   // blocks come before NullSymbol and RootScope and go after them.
@@ -146,8 +152,9 @@ class SymbolTable {
   mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
   bool settling_ = true;                  // false once ReleaseLookupTables freed its record
   mutable std::uint32_t generation_ = 0;  // counts the settlings
-  std::vector<Symbol*> ofName_;           // every symbol of a scope that can be settled, chained by name
-  std::vector<std::int32_t> lastOfName_;  // by name index: its last entry in ofName_, or -1
+  // The symbols of scopes that can be settled, chained by name through
+  // previousOfName_: by name index, the number of the last one, or -1.
+  std::vector<std::int32_t> lastOfName_;
 };
 
 }  // namespace unitdocs

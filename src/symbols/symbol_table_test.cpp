@@ -77,7 +77,7 @@ TEST_F(SymbolTableTest, TopicsFollowTheContentsTopicInDeclarationOrder) {
   Symbol* shared = table.DeclareSymbol("Z", KindAlias);
   EXPECT_EQ(shared->Topic, 0);
   EXPECT_EQ(table.DeclareSymbol("W", KindConst)->Topic, 6);
-  EXPECT_NE(dynamic_cast<AliasSymbol*>(shared), nullptr);
+  EXPECT_EQ(shared->Kind, KindAlias);
   EXPECT_EQ(table.LastDeclared, table.FindSymbol("W"));
 }
 
@@ -282,7 +282,8 @@ TEST_F(SymbolTableTest, DeepStackLookupsFollowEveryChange) {
     Symbol* unit = table.DeclareSymbol("Base" + std::to_string(u), KindUnit);
     table.PushScope(unit);
     table.DeclareSymbol("Own" + std::to_string(u), KindConst);
-    if (u % 3 == 0) table.DeclareSymbol("Shared", KindConst);  // later ones hide earlier ones
+    // Later ones hide earlier ones, aliases among them.
+    if (u % 3 != 2) table.DeclareSymbol("Shared", u % 3 == 0 ? KindConst : KindAlias);
     table.DeclareSymbol("Common", u % 2 == 0 ? KindType : KindConst);  // in more units than are searched
     table.PopScope();
     table.PopScope();
