@@ -177,8 +177,8 @@ void Parser::ObjectType() {
     // A qualified ancestor names the unit that declares it: Base.TBase.
     AppendQualifiedParts(ancestorName, MaxTypeName, false);
     Symbol* ancestor = FindTypeSymbol(ancestorName, TypeKinds);
-    if (object && object->Ancestor != ancestor) {
-      object->Ancestor = ancestor;
+    if (object && object->Ancestor() != ancestor) {
+      symbols().SetAncestor(object, ancestor);
       descendantsValid_ = false;
     }
     s.ExpectToken(TokRightParen);
@@ -273,7 +273,7 @@ void Parser::BuildDescendants() {
     const Scope& members = *unit->Members;
     for (std::int32_t j = 0; j < members.Count(); ++j) {
       Symbol* symbol = members.ItemAt(j);
-      if (symbol->Ancestor) descendants_[symbol->Ancestor].emplace_back(unit, symbol);
+      if (Symbol* ancestor = symbol->Ancestor()) descendants_[ancestor].emplace_back(unit, symbol);
     }
   }
 }

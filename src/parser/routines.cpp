@@ -157,7 +157,7 @@ void Parser::WriteOverrides() {
   Symbol* ancestor = owner;
   Symbol* method = nullptr;
   for (;;) {
-    ancestor = ancestor->Ancestor;
+    ancestor = ancestor->Ancestor();
     if (!ancestor ||
         std::find(descendantPath_.begin(), descendantPath_.end(), ancestor) != descendantPath_.end())
       return;

@@ -32,8 +32,8 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
       if (name.id == NoName) return nullptr;  // no symbol has a name never interned
       if (Symbol* found = scope->FindId(name.id)) return found;
       const Symbol* owner = scope->OwnerSymbol;
-      if (!owner || owner->Kind != KindObject || !owner->Ancestor) return nullptr;
-      next = owner->Ancestor;
+      if (!owner || owner->Kind != KindObject || !scope->Ancestor) return nullptr;
+      next = scope->Ancestor;
       scope = nullptr;
     }
     if (!next || next == tortoise) return nullptr;

@@ -100,6 +100,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   std::string_view ItemKey(Symbol* item) const override { return names_.NameKeyText(item->NameId); }
 
   Symbol* OwnerSymbol;              // the symbol whose member scope this is
+  Symbol* Ancestor = nullptr;       // the owner's parent, when it is an object type (SymbolTable::SetAncestor)
   Symbol* FirstSymbol = nullptr;    // declaration order: first ...
   Symbol* LastSymbol = nullptr;     // ... and last symbol inserted
 

@@ -9,6 +9,8 @@ Symbol::Symbol(unitdocs::NameId nameId, std::uint8_t kind, Scope* owner)
 
 Symbol::~Symbol() = default;
 
+Symbol* Symbol::Ancestor() const { return Members ? Members->Ancestor : nullptr; }
+
 // FindMember shares the lookup walk of scope.cpp.
 
 }  // namespace unitdocs

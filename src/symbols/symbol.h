@@ -26,8 +26,8 @@ enum SymbolKind : std::uint8_t {
 
 class Scope;
 
-/// A symbol is a small record with no virtual functions: the symbol table
-/// makes millions of them. One of kind KindAlias is always an AliasSymbol.
+/// A symbol is a small record (40 bytes) with no virtual functions: the
+/// symbol table makes millions of them. One of kind KindAlias is always an AliasSymbol.
 class Symbol {
  public:
   Symbol(unitdocs::NameId nameId, std::uint8_t kind, Scope* owner);
@@ -42,6 +42,9 @@ class Symbol {
   Symbol* FindMember(std::string_view name) const;
   /// The same for a name given by its index in the pool.
   Symbol* FindMemberId(unitdocs::NameId id) const;
+  /// An object type's parent (kept with its member scope, since only objects
+  /// have one); none for other symbols.
+  Symbol* Ancestor() const;
 
   unitdocs::NameId NameId;                // the name in GlobalNames
   std::uint8_t Kind;                      // a SymbolKind
@@ -57,7 +60,6 @@ class Symbol {
 
  public:
   std::unique_ptr<Scope> Members;         // created the first time the symbol is pushed
-  Symbol* Ancestor = nullptr;             // an object type's parent
   Symbol* NextInScope = nullptr;          // the next symbol declared in the same scope
 };
 

@@ -70,6 +70,14 @@ void SymbolTable::PushScope(Symbol* symbol) {
   stack_.push_back(symbol->Members.get());
 }
 
+void SymbolTable::SetAncestor(Symbol* symbol, Symbol* ancestor) {
+  if (!symbol->Members) {
+    if (!ancestor) return;
+    symbol->Members = std::make_unique<Scope>(names_, symbol);
+  }
+  symbol->Members->Ancestor = ancestor;
+}
+
 void SymbolTable::PopScope() {
   if (!stack_.empty()) stack_.pop_back();
   if (stack_.size() < settledDepth_) Unsettle();

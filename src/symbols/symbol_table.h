@@ -48,6 +48,9 @@ class SymbolTable {
   /// Pushes the member scope of symbol, created now if it has none yet;
   /// RootScope when symbol is none.
   void PushScope(Symbol* symbol);
+  /// Makes ancestor the parent of the object type symbol (none: no parent),
+  /// creating its member scope when it has none yet.
+  void SetAncestor(Symbol* symbol, Symbol* ancestor);
   /// Removes the top of the stack (the scope itself stays with its owner).
   /// Nothing happens when the stack is empty.
   void PopScope();

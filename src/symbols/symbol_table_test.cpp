@@ -28,7 +28,7 @@ class SymbolTableTest : public ::testing::Test {
   Symbol* DeclareObject(const char* name, std::uint8_t kind, Symbol* ancestor,
                         std::vector<const char*> members) {
     Symbol* object = table.DeclareSymbol(name, kind);
-    object->Ancestor = ancestor;
+    table.SetAncestor(object, ancestor);
     table.PushScope(object);
     for (const char* member : members) table.DeclareSymbol(member, KindRoutine);
     table.PopScope();
@@ -215,8 +215,8 @@ TEST_F(SymbolTableTest, AncestorCyclesEnd) {
   Symbol* b = DeclareObject("TB", KindObject, a, {"OnlyB"});
   Symbol* self = DeclareObject("TSelf", KindObject, nullptr, {});
   Symbol* tail = DeclareObject("TTail", KindObject, b, {});
-  a->Ancestor = b;  // TA -> TB -> TA
-  self->Ancestor = self;
+  table.SetAncestor(a, b);  // TA -> TB -> TA
+  table.SetAncestor(self, self);
   EXPECT_EQ(a->FindMember("Missing"), nullptr);
   EXPECT_EQ(self->FindMember("Missing"), nullptr);
   EXPECT_EQ(tail->FindMember("Missing"), nullptr);
