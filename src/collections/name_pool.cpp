@@ -13,13 +13,22 @@ namespace unitdocs {
 
 int CompareNames(std::string_view a, std::string_view b) { return CompareStringsNoCase(a, b) - 1; }
 
+namespace {
+
+// FNV-1a over the upper-cased bytes.
+constexpr std::uint32_t kHashBasis = 2166136261u;
+constexpr std::uint32_t HashStep(std::uint32_t hash, char upper) {
+  return (hash ^ static_cast<std::uint8_t>(upper)) * 16777619u;
+}
+
+}  // namespace
+
 NameKey::NameKey(std::string_view name) : length_(name.size() < sizeof text_ ? name.size() : sizeof text_) {
-  // FNV-1a over the upper-cased bytes.
-  std::uint32_t hash = 2166136261u;
+  std::uint32_t hash = kHashBasis;
   for (std::size_t i = 0; i < length_; ++i) {
     char upper = UpperChar(name[i]);
     text_[i] = upper;
-    hash = (hash ^ static_cast<std::uint8_t>(upper)) * 16777619u;
+    hash = HashStep(hash, upper);
   }
   hash_ = hash;
 }
@@ -29,9 +38,10 @@ NamePool::NamePool(std::int32_t capacity, std::int32_t growth) {
   blockBits_ = std::bit_width(perBlock - 1);
   if (blockBits_ > 16) blockBits_ = 16;
   if (capacity > 0) {
-    std::size_t slots = 64;
-    while (slots / 4 * 3 < static_cast<std::size_t>(capacity)) slots *= 2;
-    slots_.assign(slots, Slot{0, NoName});
+    int bits = 6;
+    while ((std::size_t{1} << bits) / 4 * 3 < static_cast<std::size_t>(capacity)) ++bits;
+    slots_.assign(std::size_t{1} << bits, 0);
+    slotBits_ = bits;
   }
 }
 
@@ -41,22 +51,33 @@ NameId NamePool::Lookup(const NameKey& key) const {
   if (slots_.empty()) return NoName;
   const std::size_t mask = slots_.size() - 1;
   const std::uint32_t hash = key.Hash();
+  const std::uint32_t tag = TagOf(hash);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.Index == NoName) return NoName;
-    if (slot.Hash == hash && NameKeyText(slot.Index) == key.Text()) return slot.Index;
+    const std::uint32_t slot = slots_[i];
+    if (slot == 0) return NoName;
+    if (TagOf(slot) == tag) {
+      const NameId index = static_cast<NameId>((slot & mask) - 1);
+      if (NameKeyText(index) == key.Text()) return index;
+    }
   }
 }
 
-void NamePool::Grow() {
-  std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, NoName});
-  old.swap(slots_);
+void NamePool::Place(std::uint32_t hash, NameId index) {
   const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.Index == NoName) continue;
-    std::size_t i = slot.Hash & mask;
-    while (slots_[i].Index != NoName) i = (i + 1) & mask;
-    slots_[i] = slot;
+  std::size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = TagOf(hash) | static_cast<std::uint32_t>(index + 1);
+}
+
+void NamePool::Grow() {
+  // The slots keep only part of each hash: the keys give the rest.
+  const int bits = slots_.empty() ? 6 : slotBits_ + 1;
+  std::vector<std::uint32_t>(std::size_t{1} << bits, 0).swap(slots_);
+  slotBits_ = bits;
+  for (NameId index = 0; index < count_; ++index) {
+    std::uint32_t hash = kHashBasis;
+    for (char upper : NameKeyText(index)) hash = HashStep(hash, upper);
+    Place(hash, index);
   }
 }
 
@@ -78,10 +99,7 @@ NameId NamePool::Intern(std::string_view text) {
   }
   entryBlocks_.back()[at] = KeepText(text, key.Text());
   const NameId index = count_++;
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = key.Hash() & mask;
-  while (slots_[i].Index != NoName) i = (i + 1) & mask;
-  slots_[i] = Slot{key.Hash(), index};
+  Place(key.Hash(), index);
   return index;
 }
 

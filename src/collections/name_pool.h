@@ -56,10 +56,11 @@ class NameKey {
 /// upper-cased key back to back in large text blocks: no string object or
 /// heap block per name.
 ///
-/// The hash is an open-addressing table of {hash, index} pairs probed
-/// linearly and kept at most three quarters full: a probe reads one small
-/// slot (eight of them share a cache line) and compares the names only when
-/// the full hashes agree.
+/// The hash is an open-addressing table of 4-byte slots probed linearly and
+/// kept at most three quarters full. A table of 2^b slots holds fewer than
+/// 2^b names, so a slot keeps the index + 1 in its low b bits and the hash's
+/// high bits above them: a probe reads one slot (sixteen share a cache line)
+/// and compares the names only when those bits agree.
 class NamePool {
  public:
   /// A pool with hash room for capacity names (it grows as needed) whose
@@ -94,10 +95,6 @@ class NamePool {
   std::int32_t Count() const { return count_; }
 
  private:
-  struct Slot {
-    std::uint32_t Hash;
-    NameId Index;  // NoName: the slot is free
-  };
   // A name is stored as its length (one byte: both are cut at 255), its
   // spelling, then its upper-cased key, never across the end of a block.
   static constexpr int kTextBlockBits = 16;
@@ -114,6 +111,12 @@ class NamePool {
   [[noreturn]] static void FailIndex();
 
   void Grow();
+  /// Stores index, of a name with that hash, in a free slot.
+  void Place(std::uint32_t hash, NameId index);
+  /// The part of a slot that holds the hash's high bits.
+  std::uint32_t TagOf(std::uint32_t hash) const {
+    return static_cast<std::uint32_t>(std::uint64_t{hash} >> slotBits_ << slotBits_);
+  }
 
   /// Stores the length, spelling and key of a new name; returns where.
   std::uint32_t KeepText(std::string_view text, std::string_view key);
@@ -123,7 +126,8 @@ class NamePool {
   std::vector<std::unique_ptr<std::uint32_t[]>> entryBlocks_;
   int blockBits_;
   std::int32_t count_ = 0;
-  std::vector<Slot> slots_;  // a power of two in size, or empty
+  std::vector<std::uint32_t> slots_;  // 2^slotBits_ of them, or none; 0: free
+  int slotBits_ = 0;
   std::vector<std::unique_ptr<char[]>> textBlocks_;
   std::size_t textBlockFree_ = 0;  // bytes left at the end of the last block
 };
