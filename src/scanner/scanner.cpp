@@ -12,8 +12,6 @@ namespace unitdocs {
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 64 * 1024;
-
 inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -30,7 +28,6 @@ Scanner::Scanner(std::ostream& console, bool terminal)
   LineBuffer.reserve(260);
   rawLine_.reserve(260);
   directiveArg_.reserve(260);
-  buffer_.resize(kReadBufferSize);
   frames_.resize(MaxFileDepth);
   ClearKeywordShortcuts();
 }

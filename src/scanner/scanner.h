@@ -147,6 +147,15 @@ struct FileFrame {
   bool IsOpen = false;
   int Handle = -1;                  // host file descriptor while open
   std::unique_ptr<std::string> Text;  // in-memory source (OpenSourceText), else null
+  // The read buffer of this file while a file opened on top is read, so
+  // that reading resumes from it instead of seeking back and reading again;
+  // while this file is the top one, a spare buffer for the next file opened
+  // at this depth (or empty).
+  std::vector<char> Buffer;
+  std::size_t SavedBufferPos = 0;
+  std::size_t SavedBufferLength = 0;
+  std::uint64_t SavedBufferOffset = 0;
+  bool SavedFileEnded = false;
 };
 
 class Scanner {
@@ -371,7 +380,7 @@ class Scanner {
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
   int lineLength_ = 0;                              // LineBuffer.size(), cached
   std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer
-  std::vector<char> buffer_;     // shared read buffer of the top file
+  std::vector<char> buffer_;     // read buffer of the top file (each open file has its own)
   std::size_t bufferPos_ = 0;
   std::size_t bufferLength_ = 0;
   std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]

@@ -19,6 +19,7 @@ namespace unitdocs {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr std::size_t kMaxRawLine = 255;  // the rest of a longer line is skipped
 
 // An open or close that fails for no reason of its own is "access denied".
@@ -67,6 +68,11 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text) {
     outer.SavedTokenColumn = TokenColumn;
     outer.SavedInComment = InComment;
     outer.SavedIsInclude = IsIncludeFile;
+    outer.Buffer.swap(buffer_);
+    outer.SavedBufferPos = bufferPos_;
+    outer.SavedBufferLength = bufferLength_;
+    outer.SavedBufferOffset = bufferOffset_;
+    outer.SavedFileEnded = fileEnded_;
   }
   ++FilesOpened;
   ++FileDepth;
@@ -77,6 +83,14 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text) {
     if (!slot) SystemError(203);
   }
   slot->Text = std::move(text);
+  if (buffer_.empty()) buffer_.swap(slot->Buffer);  // the spare buffer of this depth, if any
+  if (buffer_.size() != kReadBufferSize) {
+    try {
+      buffer_.resize(kReadBufferSize);
+    } catch (const std::bad_alloc&) {
+      SystemError(203);
+    }
+  }
   ReopenFile(*slot, name);
   bufferOffset_ = 0;
   bufferPos_ = 0;
@@ -182,8 +196,23 @@ void Scanner::CloseSourceFile() {
     return;
   }
   FileFrame& top = *frames_[FileDepth - 1];
-  if (!top.IsOpen) ReopenFile(top, top.Name);
-  SeekCurrent(top.SavedLineStart);
+  // The closed file's buffer stays with its depth for the next file there.
+  frame.Buffer.swap(buffer_);
+  buffer_.swap(top.Buffer);
+  bufferPos_ = top.SavedBufferPos;
+  bufferLength_ = top.SavedBufferLength;
+  bufferOffset_ = top.SavedBufferOffset;
+  fileEnded_ = top.SavedFileEnded;
+  if (!top.IsOpen) {
+    ReopenFile(top, top.Name);
+    SeekCurrent(top.SavedLineStart);
+  } else if (top.SavedLineStart >= bufferOffset_ && top.SavedLineStart - bufferOffset_ <= bufferLength_) {
+    // The line that held the directive is still in the buffer.
+    bufferPos_ = static_cast<std::size_t>(top.SavedLineStart - bufferOffset_);
+    fileEnded_ = false;
+  } else {
+    SeekCurrent(top.SavedLineStart);
+  }
   LineNumber = top.SavedLineNumber;
   SourceName = top.Name;
   // The line that held the include directive is read again.

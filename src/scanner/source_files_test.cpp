@@ -117,6 +117,49 @@ TEST(LineReader, CrLfSplitAcrossTheReadBuffer) {
   EXPECT_EQ(WordTexts(tokens).back(), "z");
 }
 
+TEST(Includes, ReadingResumesAfterTheDirectiveWhereverItsLineLies) {
+  // The including file's line is taken again from its read buffer, or read
+  // again from the file when the line began in an earlier 64 KB block.
+  ScratchDir dir;
+  dir.Write("in.inc", "inner\r\n");
+  struct Case {
+    std::size_t Filler;  // bytes of "ab\r\n" lines before the directive line
+    const char* Tail;    // after the directive, to the end of the file
+  } cases[] = {
+      {0, " after\r\nlast\r\n"},
+      {65532, " after\r\nlast\r\n"},  // the line starts a block
+      {65528, " after\r\nlast\r\n"},  // the line runs into the next block
+      {131068, " after\r\nlast\r\n"},
+      {65528, " after"},                 // no line end after the directive
+      {4, ""},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    while (text.size() < c.Filler) text += "ab\r\n";
+    text += "{$I IN.INC}";
+    text += c.Tail;
+    std::string unit = dir.Write("U.PAS", text);
+    TestScanner t(WithIncludeDir(dir.Path()));
+    t.scanner.OpenSourceFile(unit);
+    std::vector<std::pair<std::string, std::uint32_t>> words;
+    try {
+      for (;;) {
+        t.scanner.NextToken();
+        if (t.scanner.TokenClass == ClassWord && t.scanner.TokenText != "ab")
+          words.emplace_back(t.scanner.TokenText, t.scanner.LineNumber);
+      }
+    } catch (const RunEnd& end) {
+      t.exitCode = end.ExitCode();
+    }
+    EXPECT_TRUE(t.EndedAtEndOfFile()) << c.Filler << t.console.str();
+    const std::uint32_t line = static_cast<std::uint32_t>(c.Filler / 4 + 1);
+    std::vector<std::pair<std::string, std::uint32_t>> expected = {{"inner", 1}};
+    if (std::string_view(c.Tail).find("after") != std::string_view::npos) expected.emplace_back("after", line);
+    if (std::string_view(c.Tail).find("last") != std::string_view::npos) expected.emplace_back("last", line + 1);
+    EXPECT_EQ(words, expected) << c.Filler << " " << c.Tail;
+  }
+}
+
 TEST(Includes, EmptyIncludeFileResumesAfterTheDirective) {
   ScratchDir dir;
   dir.Write("empty.inc", "");
