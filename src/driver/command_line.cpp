@@ -142,7 +142,8 @@ void ReadOption(const std::vector<std::string>& args, std::size_t& index, RunSet
 // A file argument that matches nothing is named, so that a typo does not
 // pass for a run that had nothing to do.
 void QueueFileArgument(std::string_view arg, SourceQueue& queue) {
-  std::string fileSpec = IsDirectory(arg) ? DirectorySpec(arg) : WithDefaultExtension(arg, kSourceExtension);
+  std::string fileSpec =
+      queue.Paths.DirectoryExists(arg) ? DirectorySpec(arg) : WithDefaultExtension(arg, kSourceExtension);
   std::size_t before = queue.Count();
   queue.QueueFiles(fileSpec, true);
   if (queue.Count() == before) WriteLine("File not found: " + std::string(arg));

@@ -74,6 +74,9 @@ int RunDriver::Main(const std::vector<std::string>& args) {
   const int code = programEnd_.Run([&] {
     ShowBanner();
     Settings.ExpandTabs = true;
+    // The folders are checked for changes once while the command line is
+    // read, and once in each pass.
+    Queue.Paths.RecheckListings();
     ParseCommandLine(args, Settings, Queue);
     if (Settings.LinkBufferOnDisk) storage_.SetLinkBufferOnDisk();
     scanner_.ReleaseFileNames = true;
@@ -142,6 +145,7 @@ void RunDriver::Run() {
   run.CollectPass = true;
   run.WritePass = false;
   for (int pass = 1; pass <= 2; ++pass) {
+    Queue.Paths.RecheckListings();
     symbols_.PushScope(run.UnitListSymbol);
     run.CurrentSymbol = nullptr;
     console_ << "Pass " << pass << " ...";

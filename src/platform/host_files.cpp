@@ -80,14 +80,23 @@ bool MatchWildcards(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-// ResolveHostPath with findEntry(directory, name) giving the entry of a
-// directory that matches a component without regard to case.
-template <class FindEntry>
-std::string ResolveWith(std::string_view dosName, FindEntry&& findEntry) {
+std::string WithSlashes(std::string_view dosName) {
   std::string path(dosName);
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || EntryExists(path)) return path;
+  return path;
+}
 
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldChar(c);
+  return folded;
+}
+
+// ResolveHostPath for a path (with "/" separators) that does not exist as
+// written: each component is matched in turn, findEntry(directory, name)
+// giving the entry of a directory that matches it without regard to case.
+template <class FindEntry>
+std::string WalkComponents(const std::string& path, FindEntry&& findEntry) {
   std::string resolved;
   std::size_t pos = 0;
   if (path[0] == '/') {
@@ -116,6 +125,14 @@ std::string ResolveWith(std::string_view dosName, FindEntry&& findEntry) {
   return resolved;
 }
 
+// ResolveHostPath with findEntry as in WalkComponents.
+template <class FindEntry>
+std::string ResolveWith(std::string_view dosName, FindEntry&& findEntry) {
+  std::string path = WithSlashes(dosName);
+  if (path.empty() || EntryExists(path)) return path;
+  return WalkComponents(path, findEntry);
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -137,6 +154,10 @@ struct HostPathResolver::Listing {
   dev_t Device = 0;
   ino_t Inode = 0;
   struct timespec Modified = {};
+  std::uint32_t CheckedIn = 0;  // the round the stamp was last compared in
+  // The directory finds a name in any letter case (a FAT or case-folding
+  // file system): a name exists as written when any spelling of it is listed.
+  bool FoldsCase = false;
   std::vector<Entry> Entries;  // sorted by Folded, then Name
   // The first entry of each folded name; the keys view Entries' strings.
   std::unordered_map<std::string_view, std::size_t> FirstByFolded;
@@ -165,6 +186,20 @@ struct HostPathResolver::Listing {
     });
     FirstByFolded.reserve(Entries.size());
     for (std::size_t i = 0; i < Entries.size(); ++i) FirstByFolded.try_emplace(Entries[i].Folded, i);
+    FoldsCase = false;
+    for (const Entry& e : Entries) {
+      // One name with letters, asked for in the other case, tells.
+      std::string other = e.Name;
+      for (char& c : other)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+      if (other == e.Name) continue;
+      if (!Has(other)) {
+        std::string directory(hostDir);
+        if (directory.back() != '/') directory += '/';
+        FoldsCase = EntryExists(directory + other);
+      }
+      break;
+    }
     Device = st.st_dev;
     Inode = st.st_ino;
     Modified = st.st_mtim;
@@ -175,6 +210,21 @@ struct HostPathResolver::Listing {
   std::size_t Find(std::string_view folded) const {
     auto found = FirstByFolded.find(folded);
     return found == FirstByFolded.end() ? std::string_view::npos : found->second;
+  }
+
+  /// The index of the entry spelt name, of those from the index at on that
+  /// share its folded name; npos when none is.
+  std::size_t FindSpelling(std::size_t at, std::string_view name) const {
+    const std::string& folded = Entries[at].Folded;
+    for (; at < Entries.size() && Entries[at].Folded == folded; ++at)
+      if (Entries[at].Name == name) return at;
+    return std::string_view::npos;
+  }
+
+  /// True when an entry is spelt name.
+  bool Has(std::string_view name) const {
+    std::size_t at = Find(Folded(name));
+    return at != std::string_view::npos && FindSpelling(at, name) != std::string_view::npos;
   }
 
   /// REQUIRES: directory is empty or ends in "/".
@@ -204,28 +254,95 @@ std::string HostPathResolver::ListingKey(std::string_view directory) {
 HostPathResolver::~HostPathResolver() = default;
 
 std::string HostPathResolver::Resolve(std::string_view dosName) {
-  return ResolveWith(dosName, [this](const std::string& directory, std::string_view name) {
-    return FindEntry(directory, name);
-  });
+  Found found;
+  return Lookup(dosName, found);
 }
 
-bool HostPathResolver::FileExists(std::string_view dosName) { return IsRegularFile(Resolve(dosName)); }
+std::string HostPathResolver::ResolveAfresh(std::string_view dosName) {
+  listings_.clear();
+  return Resolve(dosName);
+}
+
+std::string HostPathResolver::Lookup(std::string_view dosName, Found& found) {
+  auto findEntry = [this](const std::string& directory, std::string_view name) { return FindEntry(directory, name); };
+  std::string path = WithSlashes(dosName);
+  const std::size_t split = path.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string_view leaf = std::string_view(path).substr(split);
+  if (leaf.empty() || leaf == "." || leaf == "..") return ResolveWith(path, findEntry);
+  // The name is looked for in the listing of its directory as written; only
+  // a directory that does not exist that way is searched component by
+  // component.
+  std::string directory = path.substr(0, split);
+  bool fresh;
+  Listing* listing = Current(directory, fresh);
+  if (listing == nullptr) return ResolveWith(path, findEntry);
+  const std::string folded = Folded(leaf);
+  for (;;) {
+    std::size_t at = listing->Find(folded);
+    if (at != std::string_view::npos) {
+      std::size_t spelt = listing->FindSpelling(at, leaf);
+      std::size_t chosen = spelt != std::string_view::npos ? spelt : at;
+      if (TrustsListings() || fresh || EntryExists(directory + listing->Entries[chosen].Name)) {
+        found.In = listing;
+        found.At = chosen;
+        found.Directory = std::move(directory);
+        if (spelt != std::string_view::npos || listing->FoldsCase) return path;
+        if (split == 0) return listing->Entries[chosen].Name;
+        return WalkComponents(path, findEntry);
+      }
+    }
+    // A change within the directory's timestamp resolution leaves its time as
+    // it was: before saying there is no match, look at the directory itself.
+    if (fresh || !Reread(directory, *listing)) return path;
+    fresh = true;
+  }
+}
+
+bool HostPathResolver::FileExists(std::string_view dosName) {
+  Found found;
+  std::string path = Lookup(dosName, found);
+  if (found.In && TrustsListings()) return found.In->IsRegular(found.Directory, found.In->Entries[found.At]);
+  if (IsRegularFile(path)) return true;
+  // A name taken from a listing that is older than a rename in its folder.
+  if (TrustsListings() && path != WithSlashes(dosName)) return IsRegularFile(ResolveAfresh(dosName));
+  return false;
+}
+
+bool HostPathResolver::DirectoryExists(std::string_view dosName) {
+  if (dosName.empty()) return false;
+  Found found;
+  std::string path = Lookup(dosName, found);
+  if (found.In && TrustsListings()) {
+    const unsigned char type = found.In->Entries[found.At].Type;
+    if (type == DT_DIR || type == DT_REG) return type == DT_DIR;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 HostPathResolver::Listing* HostPathResolver::Current(const std::string& directory, bool& fresh) {
   const char* hostDir = directory.empty() ? "." : directory.c_str();
   fresh = false;
+  if (TrustsListings()) {
+    auto kept = listings_.find(ListingKey(directory));
+    if (kept != listings_.end() && kept->second->CheckedIn == round_) return kept->second.get();
+  }
   struct stat st;
   if (stat(hostDir, &st) != 0) {
     listings_.erase(ListingKey(directory));
     return nullptr;
   }
   std::unique_ptr<Listing>& slot = listings_[ListingKey(directory)];
-  if (slot && slot->SameStamp(st)) return slot.get();
+  if (slot && slot->SameStamp(st)) {
+    slot->CheckedIn = round_;
+    return slot.get();
+  }
   if (!slot) slot = std::make_unique<Listing>();
   if (!slot->Read(hostDir, st)) {
     listings_.erase(ListingKey(directory));
     return nullptr;
   }
+  slot->CheckedIn = round_;
   fresh = true;
   return slot.get();
 }
@@ -233,20 +350,23 @@ HostPathResolver::Listing* HostPathResolver::Current(const std::string& director
 bool HostPathResolver::Reread(const std::string& directory, Listing& listing) {
   const char* hostDir = directory.empty() ? "." : directory.c_str();
   struct stat st;
-  if (stat(hostDir, &st) == 0 && listing.Read(hostDir, st)) return true;
+  if (stat(hostDir, &st) == 0 && listing.Read(hostDir, st)) {
+    listing.CheckedIn = round_;
+    return true;
+  }
   listings_.erase(ListingKey(directory));
   return false;
 }
 
 std::string HostPathResolver::FindEntry(const std::string& directory, std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldChar(c);
+  const std::string folded = Folded(name);
   bool fresh;
   Listing* listing = Current(directory, fresh);
   if (listing == nullptr) return FindEntryNoCase(directory, name);
   for (;;) {
     std::size_t at = listing->Find(folded);
-    if (at != std::string_view::npos && EntryExists(directory + listing->Entries[at].Name))
+    if (at != std::string_view::npos &&
+        (TrustsListings() || fresh || EntryExists(directory + listing->Entries[at].Name)))
       return listing->Entries[at].Name;
     // A change within the directory's timestamp resolution leaves its time as
     // it was: before saying there is no match, look at the directory itself.

@@ -33,6 +33,13 @@ bool HostFileExists(std::string_view dosName);
 /// nothing matches, so an old listing never hides a file. (Only a second
 /// spelling of a name, added within one tick of the directory's clock, can
 /// go unseen while the first is still there.)
+///
+/// After RecheckListings, a listing is compared with its directory only once
+/// until the next call, and the entries it names are taken as they were
+/// listed: a run checks its folders once per pass instead of at every
+/// lookup. Before answering that nothing matches it still looks at the
+/// directory, and a caller whose open of a resolved name fails asks again
+/// with ResolveAfresh.
 class HostPathResolver {
  public:
   HostPathResolver();
@@ -40,10 +47,16 @@ class HostPathResolver {
   HostPathResolver(const HostPathResolver&) = delete;
   HostPathResolver& operator=(const HostPathResolver&) = delete;
 
+  /// Starts a round in which each kept listing is checked at most once.
+  void RecheckListings() { ++round_; }
   /// The same as ResolveHostPath(dosName).
   std::string Resolve(std::string_view dosName);
+  /// Resolve with every listing read again (for a name whose open failed).
+  std::string ResolveAfresh(std::string_view dosName);
   /// The same as HostFileExists(dosName).
   bool FileExists(std::string_view dosName);
+  /// The same as HostDirectoryExists(dosName).
+  bool DirectoryExists(std::string_view dosName);
   /// The same as FindMatchingFiles(directory, pattern); a pattern without
   /// wildcards is looked up, not matched against every entry.
   std::vector<std::string> FindMatching(std::string_view directory, std::string_view pattern);
@@ -60,11 +73,23 @@ class HostPathResolver {
   /// The entry of directory matching name without regard to case (the first
   /// in byte order), or empty.
   std::string FindEntry(const std::string& directory, std::string_view name);
+  /// Where Resolve found a name: the listing and entry, and the directory
+  /// that listing was asked for; In is null when no listing answered.
+  struct Found {
+    Listing* In = nullptr;
+    std::size_t At = 0;
+    std::string Directory;
+  };
+  /// Resolve, telling where the name was found.
+  std::string Lookup(std::string_view dosName, Found& found);
+  /// True when a listing's entries are taken without looking at them again.
+  bool TrustsListings() const { return round_ != 0; }
 
   /// The key of a directory's listing: its name without leading "./".
   static std::string ListingKey(std::string_view directory);
 
   std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;  // by ListingKey
+  std::uint32_t round_ = 0;  // 0: each listing is checked at every lookup
 };
 
 /// True when the name (resolved as above) is an existing directory.

@@ -110,18 +110,25 @@ TEST_F(HostFilesTest, EmptyDirectoryMeansTheCurrentOne) {
 }
 
 // The resolver keeps directory listings; whatever happens to the files
-// between two lookups, it must answer as a fresh search does.
+// between two lookups, it must answer as a fresh search does, and so must a
+// resolver in rounds at the start of every round.
 TEST_F(HostFilesTest, ResolverAnswersAsAFreshSearchAfterEveryChange) {
+  for (bool rounds : {false, true}) {
+  fs::remove_all(At("Inc"));
+  fs::remove_all(At("inc"));
   Touch("Inc/Foo.Inc");
   Touch("Inc/bar.inc");
   HostPathResolver resolver;
   const std::vector<std::string> names = {"INC/FOO.INC", "inc/BAR.INC", "INC/NEW.INC", "Inc/Foo.Inc", "INC/GONE.INC",
-                                          "INC\\FOO.INC", "INC/"};
+                                          "INC\\FOO.INC", "INC/", "Inc/FOO.INC", "Inc/new.INC", "Inc",
+                                          "Inc/Bar.Inc", "Inc/foo.inc"};
   const std::vector<std::string> patterns = {"*.INC", "FOO.INC", "new.inc", "BAR.INC", "GONE.INC"};
   auto check = [&](const char* when) {
+    if (rounds) resolver.RecheckListings();
     for (const std::string& name : names) {
       EXPECT_EQ(resolver.Resolve(At(name)), ResolveHostPath(At(name))) << name << " " << when;
       EXPECT_EQ(resolver.FileExists(At(name)), HostFileExists(At(name))) << name << " " << when;
+      EXPECT_EQ(resolver.DirectoryExists(At(name)), HostDirectoryExists(At(name))) << name << " " << when;
     }
     for (const std::string& pattern : patterns) {
       EXPECT_EQ(resolver.FindMatching(At("INC"), pattern), FindMatchingFiles(At("INC"), pattern))
@@ -130,25 +137,53 @@ TEST_F(HostFilesTest, ResolverAnswersAsAFreshSearchAfterEveryChange) {
   };
   // A change within one tick of the directory's clock leaves its time as it
   // was; putting the time back after each change makes that happen here.
-  auto sameTick = [&](auto change) {
-    fs::file_time_type stamp = fs::last_write_time(At("Inc"));
+  // In rounds, only a change that moved the time is seen: each change is
+  // given a time of its own.
+  int changes = 0;
+  auto step = [&](bool inOneTick, auto change) {
+    fs::file_time_type stamp = fs::last_write_time(fs::exists(At("Inc")) ? At("Inc") : root_);
     change();
-    fs::last_write_time(At("Inc"), stamp);
+    if (rounds) {
+      for (const char* folder : {"", "Inc", "inc"})
+        if (fs::exists(At(folder))) fs::last_write_time(At(folder), stamp + std::chrono::seconds(++changes));
+    } else if (inOneTick) {
+      fs::last_write_time(At("Inc"), stamp);
+    }
   };
   check("at first");
-  sameTick([&] { Touch("Inc/new.inc"); });
+  step(true, [&] { Touch("Inc/new.inc"); });
   check("after a file was added");
-  sameTick([&] { fs::remove(At("Inc/Foo.Inc")); });
+  step(true, [&] { fs::remove(At("Inc/Foo.Inc")); });
   check("after a file was removed");
-  Touch("Inc/FOO.INC");
-  Touch("Inc/foo.inc");
+  step(false, [&] {
+    Touch("Inc/FOO.INC");
+    Touch("Inc/foo.inc");
+  });
   check("after two spellings appeared");
-  sameTick([&] { fs::rename(At("Inc/bar.inc"), At("Inc/Bar.Inc")); });
+  step(true, [&] { fs::rename(At("Inc/bar.inc"), At("Inc/Bar.Inc")); });
   check("after a rename");
-  fs::remove_all(At("Inc"));
+  step(false, [&] { fs::remove_all(At("Inc")); });
   check("after the directory went");
-  Touch("inc/gone.inc");
+  step(false, [&] { Touch("inc/gone.inc"); });
   check("after another directory came");
+  }
+}
+
+// Within a round a kept listing is not compared with its directory again,
+// but a name it does not hold is still looked for, and ResolveAfresh reads
+// the folder again.
+TEST_F(HostFilesTest, ResolverInRoundsStillFindsWhatCameAndResolvesAfresh) {
+  Touch("Inc/foo.inc");
+  HostPathResolver resolver;
+  resolver.RecheckListings();
+  EXPECT_EQ(resolver.Resolve(At("Inc/FOO.INC")), At("Inc/foo.inc"));
+  Touch("Inc/new.inc");
+  EXPECT_EQ(resolver.Resolve(At("Inc/NEW.INC")), At("Inc/new.inc"));
+  EXPECT_TRUE(resolver.FileExists(At("Inc/New.Inc")));
+  EXPECT_EQ(resolver.FindMatching(At("Inc"), "new.INC"), std::vector<std::string>{"new.inc"});
+  fs::rename(At("Inc/foo.inc"), At("Inc/Foo.Inc"));
+  EXPECT_EQ(resolver.ResolveAfresh(At("Inc/FOO.INC")), At("Inc/Foo.Inc"));
+  EXPECT_EQ(resolver.Resolve(At("Inc/foo.INC")), At("Inc/Foo.Inc"));
 }
 
 TEST(DosPattern, MatchesNameAndExtensionSeparately) {

@@ -210,7 +210,9 @@ class Scanner {
   /// Reads the next line of the current file into LineBuffer.
   void ReadSourceLine();
   /// Opens a frame's file by name, closing outer files when handles run out.
-  void ReopenFile(FileFrame& frame, const std::string& name);
+  /// A name resolved from dosName that is not found is resolved once more
+  /// from fresh folder listings (name then holds what was opened).
+  void ReopenFile(FileFrame& frame, std::string& name, std::string_view dosName = {});
   /// Reports that name could not be opened (the text of dosError, then the
   /// name): at the current place when atPlace (the directive or USES clause
   /// that asked for the file), else without a place (a unit named on the
@@ -326,7 +328,7 @@ class Scanner {
 
  private:
   void AdvanceLine();
-  void OpenFrame(std::string name, std::unique_ptr<std::string> text);
+  void OpenFrame(std::string name, std::unique_ptr<std::string> text, std::string_view dosName = {});
   void ShowRedrawCount(std::uint32_t n);
   void ReadComment();
   void ReadCommentStart(bool parenStar);

@@ -52,14 +52,14 @@ const char* FindLineEnd(const char* p, const char* end) {
 
 void Scanner::OpenSourceFile(std::string_view name) {
   // Names shown in reports and on the progress line are the host paths opened.
-  OpenFrame(paths_->Resolve(name), nullptr);
+  OpenFrame(paths_->Resolve(name), nullptr, name);
 }
 
 void Scanner::OpenSourceText(std::string_view name, std::string_view text) {
   OpenFrame(std::string(name), std::make_unique<std::string>(text));
 }
 
-void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text) {
+void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text, std::string_view dosName) {
   if (FileDepth > 0) {
     FileFrame& outer = *frames_[FileDepth - 1];
     outer.SavedLineNumber = LineNumber;
@@ -91,7 +91,7 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text) {
       SystemError(203);
     }
   }
-  ReopenFile(*slot, name);
+  ReopenFile(*slot, name, dosName);
   bufferOffset_ = 0;
   bufferPos_ = 0;
   bufferLength_ = 0;
@@ -141,7 +141,7 @@ bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError) 
   return true;
 }
 
-void Scanner::ReopenFile(FileFrame& frame, const std::string& name) {
+void Scanner::ReopenFile(FileFrame& frame, std::string& name, std::string_view dosName) {
   if (frame.Text) {
     frame.IsOpen = true;
     return;
@@ -149,6 +149,16 @@ void Scanner::ReopenFile(FileFrame& frame, const std::string& name) {
   for (;;) {
     int dosError = 0;
     if (TryOpen(frame, name, dosError)) break;
+    // The folder listing the name was resolved from may be older than a
+    // rename or removal in the folder.
+    if ((dosError == 2 || dosError == 3) && !dosName.empty()) {
+      std::string again = paths_->ResolveAfresh(dosName);
+      dosName = {};
+      if (again != name) {
+        name = std::move(again);
+        continue;
+      }
+    }
     // The file asking for this one, if any, is the frame below it.
     if (dosError != 4) OpenFailed(dosError, name, FileDepth > 1);
     // Out of handles: close the outer files; they are reopened by name when

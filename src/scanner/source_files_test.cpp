@@ -160,6 +160,36 @@ TEST(Includes, ReadingResumesAfterTheDirectiveWhereverItsLineLies) {
   }
 }
 
+TEST(Includes, AnIncludeRenamedAfterItsFolderWasListedIsOpenedUnderItsNewName) {
+  // Found in the current directory, the name is opened as listed and then
+  // resolved again; found through the /I list, it is looked for again.
+  for (bool inCurrentDirectory : {true, false}) {
+    ScratchDir dir;
+    dir.Write("in.inc", "inner\r\n");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    if (inCurrentDirectory) std::filesystem::current_path(dir.Path());
+    HostPathResolver paths;
+    paths.RecheckListings();  // listings are taken as read until the next round
+    TestScanner t(inCurrentDirectory ? RunSettings{} : WithIncludeDir(dir.Path()));
+    t.scanner.ShareFolderListings(paths);
+    const std::string folder = inCurrentDirectory ? std::string() : dir.Path() + "/";
+    ASSERT_TRUE(t.scanner.FileExists(folder + "IN.INC"));
+    std::filesystem::rename(dir.Path("in.inc"), dir.Path("In.Inc"));
+    t.scanner.OpenSourceText("T.PAS", "{$I IN.INC} after\r\n");
+    std::string includeName;
+    try {
+      while (t.scanner.TokenText != "after") {
+        t.scanner.NextToken();
+        if (t.scanner.TokenText == "inner") includeName = t.scanner.SourceName;
+      }
+    } catch (const RunEnd&) {
+      ADD_FAILURE() << t.console.str();
+    }
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(includeName, folder + "In.Inc") << inCurrentDirectory;
+  }
+}
+
 TEST(Includes, EmptyIncludeFileResumesAfterTheDirective) {
   ScratchDir dir;
   dir.Write("empty.inc", "");
