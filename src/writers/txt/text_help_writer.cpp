@@ -132,7 +132,7 @@ void TextTopicWriter::WriteMarkupLine(std::string_view s) {
 
 TextHelpWriter::~TextHelpWriter() = default;
 
-bool TextHelpWriter::Constructed() const { return IndexEntries && Text && Topics.Capacity() > 0; }
+bool TextHelpWriter::Constructed() const { return IndexEntries && Text; }
 
 std::unique_ptr<Stream> TextHelpWriter::NewTopicBuffer() {
   std::unique_ptr<PagedStream> buffer(
@@ -178,7 +178,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   }
   NoteFailure(*Text);
 
-  TopicRecord* record = records_.New();  // a shortage ends the run: it cannot go on without its records
+  TopicRecord* record = Topics.New();  // a shortage ends the run: it cannot go on without its records
   record->Topic = writer->Topic;
   record->Offset = start;
   const std::int64_t length = std::max<std::int64_t>(Text->GetPos() - start, 0);
@@ -186,12 +186,11 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   if (length > std::numeric_limits<std::uint32_t>::max()) LongCollection<TopicRecord*>::Fail(OverflowError, 0);
   record->Length = static_cast<std::uint32_t>(length);
   if (auto* text = dynamic_cast<TextTopicWriter*>(writer.get())) record->Symbol = text->Symbol;
-  Topics.Insert(record);
 
   std::int32_t topic = writer->Topic;
   if (topic >= 0 && topic < kMappedTopics) {
     while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(0);
-    const auto number = static_cast<std::int32_t>(records_.Count());  // record's number + 1
+    const std::int32_t number = Topics.Count();  // record's number + 1
     recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == 0 ? number : kSeveralRecords);
   }
   HighestTopic = std::max(HighestTopic, topic);
@@ -204,7 +203,7 @@ const TopicRecord* TextHelpWriter::FindRecord(std::int32_t topic) const {
     if (topic >= recordOfTopic_.Count()) return nullptr;
     const std::int32_t number = recordOfTopic_.ItemAt(topic);
     if (number == 0) return nullptr;
-    if (number != kSeveralRecords) return records_.At(static_cast<std::size_t>(number - 1));
+    if (number != kSeveralRecords) return Topics.Made(static_cast<std::size_t>(number - 1));
   }
   for (const TopicRecord* record : Topics)
     if (record->Topic == topic) return record;

@@ -8,23 +8,15 @@
 #include <memory>
 
 #include "collections/long_collection.h"
-#include "collections/record_blocks.h"
 #include "storage/paged_stream.h"
 #include "storage/text_stream.h"
 #include "writers/base/help_writer.h"
 #include "writers/base/topic_writer.h"
+#include "writers/txt/topic_list.h"
 
 namespace unitdocs {
 
 class Symbol;
-
-/// Where one closed topic lies in the store.
-struct TopicRecord {
-  std::int64_t Offset = 0;      // position of its first byte in the store
-  unitdocs::Symbol* Symbol = nullptr;  // the symbol given to NewTopic (none for unit and contents topics)
-  std::int32_t Topic = 0;
-  std::uint32_t Length = 0;     // its bytes in the store (a whole topic; a longer one ends the run)
-};
 
 /// A topic writer of a text format: the base writer plus the topic's symbol.
 class TextTopicWriter : public TopicWriter {
@@ -67,9 +59,8 @@ class TextHelpWriter : public HelpWriter {
   int TextLost() const override;
 
   std::unique_ptr<PagedStream> Text;           // the store: closed topics in closing order
-  // One record per closed topic, in closing order (a format may reorder
-  // them); the records themselves live in the writer's blocks.
-  LongCollection<TopicRecord*, KeepItems> Topics{256, 256};
+  // One record per closed topic, in closing order (a format may reorder them).
+  TopicList Topics;
   std::int32_t MainTopic = 0;
   std::int32_t HighestTopic = 0;
 
@@ -103,7 +94,7 @@ class TextHelpWriter : public HelpWriter {
   std::unique_ptr<Stream> NewTopicBuffer();
 
  private:
-  // Topic number -> its record's number in records_ plus 1 (0: none), so
+  // Topic number -> its record's number in closing order plus 1 (0: none), so
   // that reading every topic back costs no search through the records;
   // kSeveralRecords when a topic was closed more than once, which leaves the
   // choice to a search in the records' present order (a format may sort them).
@@ -113,7 +104,6 @@ class TextHelpWriter : public HelpWriter {
   const TopicRecord* FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);
 
-  RecordBlocks<TopicRecord> records_;  // every record in Topics
   int textLost_ = 0;
   // The gathering buffer of the last closed topic, for the next one: a run
   // opens a topic for nearly every name it declares.

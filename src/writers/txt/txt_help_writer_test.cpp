@@ -166,6 +166,15 @@ TEST_F(TxtWriterTest, ReopenReadsTheFirstRecordOfATopicAndLeavesTheStore) {
   writer->Topics.PutAt(1, first);
   EXPECT_EQ(BytesOf(*writer->ReopenTopic(4)), "second");
   EXPECT_EQ(BytesOf(*writer->ReopenTopic(3)), "third");
+  // A topic closed after that goes at the end of the new order.
+  w = writer->NewTopic(6, nullptr);
+  w->WriteText("fourth");
+  writer->CloseTopic(std::move(w));
+  std::vector<std::int32_t> order;
+  for (const TopicRecord* record : writer->Topics) order.push_back(record->Topic);
+  EXPECT_EQ(order, (std::vector<std::int32_t>{4, 4, 3, 6}));
+  EXPECT_EQ(writer->Topics.ItemAt(0)->Offset, 5);
+  EXPECT_EQ(BytesOf(*writer->ReopenTopic(6)), "fourth");
 }
 
 TEST_F(TxtWriterTest, TopicsWithoutIndexEntriesGiveOnlyTheWidth) {
