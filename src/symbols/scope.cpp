@@ -57,7 +57,7 @@ Scope::Scope(const NamePool& names, Symbol* ownerSymbol)
     : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), names_(names) {}
 
 void Scope::RebuildById(int bits) {
-  std::vector<IdSlot> fresh(std::size_t{1} << bits, IdSlot{NoName, 0});
+  std::vector<std::uint32_t> fresh(std::size_t{1} << bits, 0);
   byId_.swap(fresh);
   slotBits_ = bits;
   idCount_ = 0;
@@ -66,7 +66,7 @@ void Scope::RebuildById(int bits) {
 }
 
 void Scope::ReleaseTable() {
-  std::vector<IdSlot>().swap(byId_);
+  std::vector<std::uint32_t>().swap(byId_);
   slotBits_ = 0;
   idCount_ = 0;
 }
@@ -79,9 +79,10 @@ Symbol* Scope::FindSorted(NameId id) const {
 
 void Scope::StoreById(NameId id, std::int32_t position) {
   const std::size_t mask = byId_.size() - 1;
-  std::size_t i = SlotOf(id);
-  while (byId_[i].Id != NoName) i = (i + 1) & mask;
-  byId_[i] = IdSlot{id, static_cast<std::uint32_t>(position)};
+  const std::uint32_t hash = HashOf(id);
+  std::size_t i = SlotOf(hash);
+  while (byId_[i] != 0) i = (i + 1) & mask;
+  byId_[i] = TagOf(hash) | static_cast<std::uint32_t>(position + 1);
   ++idCount_;
 }
 
@@ -98,7 +99,7 @@ void Scope::Insert(Symbol* symbol) {
     StoreById(symbol->NameId, count);
   } else if (count + 1 > kWithoutTable) {
     // At most three quarters full, so that probes stay short and always end
-    // at a free pair.
+    // at a free entry.
     int bits = slotBits_ == 0 ? 4 : slotBits_ + 1;
     while ((std::size_t{1} << bits) / 4 * 3 < static_cast<std::size_t>(count) + 1) ++bits;
     RebuildById(bits);

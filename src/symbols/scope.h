@@ -3,10 +3,13 @@
 // sorted by name (by index) and in declaration order (the chain from
 // FirstSymbol through NextInScope). Lookups by name go through a hash of the
 // names' pool indices, since the parser looks up every identifier it links:
-// an open-addressing table of {name index, slot} pairs of 8 bytes, probed
-// linearly and kept at most three quarters full, so that a lookup reads a
-// few adjacent pairs. A scope of a few names (parameters, most records) has
-// no table: its slots are read one by one.
+// an open-addressing table of 4-byte entries, probed linearly and kept at
+// most three quarters full, so that a lookup reads a few adjacent entries. A
+// table of 2^b entries holds fewer than 2^b symbols, so an entry keeps the
+// symbol's slot + 1 in its low b bits and bits of the name's hash above
+// them: a probe visits a symbol only when those agree. A scope of a few
+// names (parameters, most records) has no table: its slots are read one by
+// one.
 //
 // Only the few readers of the sorted order need it, and only after the
 // declarations: a symbol is appended to the slots when declared and put in
@@ -55,10 +58,15 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
       return nullptr;
     }
     const std::size_t mask = byId_.size() - 1;
-    for (std::size_t i = SlotOf(id);; i = (i + 1) & mask) {
-      const IdSlot& slot = byId_[i];
-      if (slot.Id == id) return items[slot.Position];
-      if (slot.Id == NoName) return nullptr;
+    const std::uint32_t hash = HashOf(id);
+    const std::uint32_t tag = TagOf(hash);
+    for (std::size_t i = SlotOf(hash);; i = (i + 1) & mask) {
+      const std::uint32_t entry = byId_[i];
+      if (entry == 0) return nullptr;
+      if ((entry & ~static_cast<std::uint32_t>(mask)) == tag) {
+        Symbol* symbol = items[(entry & mask) - 1];
+        if (symbol->NameId == id) return symbol;
+      }
     }
   }
   /// The pool the names of this scope live in.
@@ -123,17 +131,16 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   }
   void SortInserted();
 
-  struct IdSlot {
-    NameId Id;               // NoName: the slot is free
-    std::uint32_t Position;  // the symbol's slot in the collection
-  };
   // Scopes of at most this many symbols are searched without a table.
   static constexpr std::int32_t kWithoutTable = 8;
 
   // Fibonacci hashing: pool indices are dense, and the top bits of the
-  // product spread neighbours apart.
-  std::size_t SlotOf(NameId id) const {
-    return (static_cast<std::uint32_t>(id) * 2654435769u) >> (32 - slotBits_);
+  // product spread neighbours apart. They choose the entry; the bits below
+  // them are the tag.
+  static std::uint32_t HashOf(NameId id) { return static_cast<std::uint32_t>(id) * 2654435769u; }
+  std::size_t SlotOf(std::uint32_t hash) const { return hash >> (32 - slotBits_); }
+  std::uint32_t TagOf(std::uint32_t hash) const {
+    return static_cast<std::uint32_t>(std::uint64_t{hash} << slotBits_);
   }
   void StoreById(NameId id, std::int32_t position);
   /// Frees the table; lookups then search the sorted order (see
@@ -141,11 +148,11 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   void ReleaseTable();
   /// A lookup in a large scope without a table: a binary search.
   Symbol* FindSorted(NameId id) const;
-  /// Makes a table of 2^bits pairs for every symbol of the scope.
+  /// Makes a table of 2^bits entries for every symbol of the scope.
   void RebuildById(int bits);
 
   const NamePool& names_;
-  std::vector<IdSlot> byId_;  // the same symbols by name; 2^slotBits_ pairs, or none
+  std::vector<std::uint32_t> byId_;  // the same symbols by name; 2^slotBits_ entries (0: free), or none
   int slotBits_ = 0;
   std::int32_t idCount_ = 0;
   std::int32_t sortedCount_ = 0;       // the slots before it are in sorted order
