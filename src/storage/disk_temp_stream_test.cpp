@@ -174,5 +174,57 @@ TEST(BufferedFileStream, CreateWriteReopenRead) {
   EXPECT_EQ(missing->ErrorInfo(), ENOENT);
 }
 
+// Reads in jumps, as topics are taken in another order than they were
+// stored, and runs of reads on from there: the read-ahead grows on a run and
+// shrinks at a jump, and every read gets the bytes at its position, across
+// the ends of what was read ahead and of the file.
+TEST(BufferedFileStream, ReadsInJumpsAndRunsGetTheirBytes) {
+  ScratchDir dir;
+  std::string path = dir.Path() + "store.bin";
+  const std::size_t size = 300000;
+  auto data = Pattern(size, 5);
+  {
+    auto s = BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Create, 65536);
+    s->Write(data.data(), size);
+    ASSERT_EQ(s->Status(), StreamOk);
+  }
+  auto s = BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Read, 65536);
+  struct Read {
+    std::size_t At, Count, Times;  // Times reads of Count bytes, one after the other
+  };
+  const Read reads[] = {
+      {250000, 300, 1}, {1000, 250, 1}, {1000, 250, 1},  // jumps back and forth, once the same place again
+      {0, 1000, 290},                                     // a run through most of the file
+      {4090, 10, 1}, {299990, 10, 1},                     // across the first read-ahead; at the end
+      {120000, 70000, 1}, {190000, 4000, 20},             // larger than the buffer, then on from it
+      {65536, 65535, 2}, {296000, 4000, 1},
+  };
+  for (const Read& read : reads) {
+    s->Seek(static_cast<std::int64_t>(read.At));
+    for (std::size_t i = 0; i < read.Times; ++i) {
+      const std::size_t at = read.At + i * read.Count;
+      std::vector<std::uint8_t> back(read.Count);
+      s->Read(back.data(), back.size());
+      ASSERT_EQ(s->Status(), StreamOk) << at;
+      ASSERT_TRUE(std::equal(back.begin(), back.end(), data.begin() + static_cast<std::ptrdiff_t>(at))) << at;
+    }
+  }
+  // A write in the middle, then reads over it: the read-ahead is not stale.
+  s.reset();
+  s = BufferedFileStream::Open(path, BufferedFileStream::OpenMode::Update, 65536);
+  std::vector<std::uint8_t> back(100);
+  s->Seek(5000);
+  s->Read(back.data(), back.size());
+  s->Seek(5050);
+  s->Write("AB", 2);
+  s->Seek(5000);
+  s->Read(back.data(), back.size());
+  data[5050] = 'A';
+  data[5051] = 'B';
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin() + 5000));
+  s.reset();
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace unitdocs

@@ -53,6 +53,7 @@ void BufferedFileStream::AttachFile(int handle, bool ownsHandle) {
   bufferStart_ = 0;
   bufferLength_ = 0;
   dirty_ = false;
+  fillEnd_ = -1;
   struct stat st;
   if (handle_ >= 0 && fstat(handle_, &st) == 0) size_ = st.st_size;
 }
@@ -114,13 +115,19 @@ void BufferedFileStream::Read(void* buffer, std::size_t count) {
     // A read larger than the buffer goes straight into the caller's memory.
     bool direct = count >= bufferSize_;
     std::uint8_t* target = direct ? out : buffer_.get();
-    std::size_t want = direct ? count : bufferSize_;
+    // Reading on from the last fill doubles the read-ahead, up to the whole
+    // buffer; a jump elsewhere (topics taken in another order than they were
+    // stored) starts again from the least, so that a short read there does
+    // not bring in a whole buffer that the next jump throws away.
+    readAhead_ = position_ == fillEnd_ ? std::min(readAhead_ * 2, bufferSize_) : std::min(kLeastReadAhead, bufferSize_);
+    std::size_t want = direct ? count : std::max(count, readAhead_);
     ssize_t n = pread(handle_, target, want, position_);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Error(n < 0 ? StreamAccessError : StreamReadError, static_cast<std::int16_t>(n < 0 ? errno : 0));
       break;
     }
+    fillEnd_ = position_ + n;
     if (direct) {
       out += n;
       count -= static_cast<std::size_t>(n);

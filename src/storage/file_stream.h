@@ -59,6 +59,9 @@ class BufferedFileStream : public Stream {
   std::int64_t bufferStart_ = 0;  // file position of buffer_[0]
   std::size_t bufferLength_ = 0;  // valid bytes in the buffer
   bool dirty_ = false;            // the buffer holds data to write, else data read
+  static constexpr std::size_t kLeastReadAhead = 4096;
+  std::size_t readAhead_ = kLeastReadAhead;  // bytes the last fill asked for
+  std::int64_t fillEnd_ = -1;                 // file position where the last read from the file ended
 };
 
 }  // namespace unitdocs

@@ -8,6 +8,13 @@
 
 namespace unitdocs {
 
+namespace {
+// A temporary file is written and read in pieces of this size: the store of
+// every topic's text goes to disk with /L or once EMS and XMS are full, and
+// 2 KB pieces cost one system call per two or three topics.
+constexpr std::size_t kDiskBufferSize = 64 * 1024;
+}  // namespace
+
 TempStorage::TempStorage(const TempStorageConfig& config)
     : emsManager_(config.EmsInstalled ? std::make_unique<EmsManager>(config.EmsPages, config.EmsVersion)
                                       : nullptr),
@@ -46,7 +53,7 @@ std::unique_ptr<Stream> TempStorage::TryKind(std::uint8_t kind, std::int64_t ini
         NoteDiskShortage(maxSize);
         return nullptr;
       }
-      std::unique_ptr<DiskTempStream> s = DiskTempStream::Create(tempList_, 2048, initSize, maxSize, &disks_);
+      std::unique_ptr<DiskTempStream> s = DiskTempStream::Create(tempList_, kDiskBufferSize, initSize, maxSize, &disks_);
       if (s && s->Status() != StreamOk) {
         diskFailure_.Directory = s->Directory();
         diskFailure_.Error = s->ErrorInfo();
