@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace unitdocs {
 
@@ -12,78 +13,68 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-void AppendControl(unsigned char c, std::string& out) {
-  char digits[4];
-  auto end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(c)).ptr;
-  out += "\\ctlsymb{";
-  out.append(digits, end);
-  out += '}';
+// What a byte is written as in each kind of text: Length 0 for the byte
+// itself.
+struct Escape {
+  char Text[15];
+  std::uint8_t Length;
+};
+using EscapeTable = std::array<Escape, 256>;
+
+constexpr void SetEscape(EscapeTable& table, unsigned char c, std::string_view text) {
+  Escape& escape = table[c];
+  for (std::size_t i = 0; i < text.size(); ++i) escape.Text[i] = text[i];
+  escape.Length = static_cast<std::uint8_t>(text.size());
 }
 
-void AppendEscaped(char c, TexText where, std::string& out) {
-  switch (c) {
-    case ' ':
-    case '\t':
-      if (where == TexText::Unwrapped) {
-        out += "{\\fs}";
-      } else {
-        out += ' ';
-      }
-      return;
-    case '"': out += "$''$"; return;
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '_':
-    case '{':
-    case '}':
-      out += "\\protect\\";
-      out += c;
-      return;
-    case '\'': out += "$'$"; return;
-    case '<':
-    case '>':
-      out += '$';
-      out += c;
-      out += '$';
-      return;
-    case '|':
-      out += where == TexText::Name ? "{\\barsymb}" : "$|$";
-      return;
-    case '!':
-    case '@':
-      if (where == TexText::Name) {
-        out += c == '!' ? "{\\exclsymb}" : "{\\atsymb}";
-      } else {
-        out += c;
-      }
-      return;
-    case '\\': out += "$\\setminus$"; return;
-    case '^': out += "{\\hatsymb}"; return;
-    case '`': out += "{\\gravesymb}"; return;  // a curly quote in the text fonts
-    case '~': out += "$\\sim$"; return;
-    default: break;
+constexpr EscapeTable MakeEscapeTable(TexText where) {
+  EscapeTable table{};
+  // Control bytes (but the tab) as "\ctlsymb{N}", N in decimal.
+  for (int c = 0; c < 0x20; ++c) {
+    char text[14] = {'\\', 'c', 't', 'l', 's', 'y', 'm', 'b', '{'};
+    std::size_t length = 9;
+    if (c >= 10) text[length++] = static_cast<char>('0' + c / 10);
+    text[length++] = static_cast<char>('0' + c % 10);
+    text[length++] = '}';
+    SetEscape(table, static_cast<unsigned char>(c), std::string_view(text, length));
   }
-  unsigned char byte = static_cast<unsigned char>(c);
-  if (byte < 0x20 || byte == 0x7F) {
-    AppendControl(byte, out);
-  } else {
-    out += c;
+  SetEscape(table, 0x7F, "\\ctlsymb{127}");
+  SetEscape(table, '\t', where == TexText::Unwrapped ? "{\\fs}" : " ");
+  if (where == TexText::Unwrapped) SetEscape(table, ' ', "{\\fs}");
+  SetEscape(table, '"', "$''$");
+  for (char c : std::string_view("#$%&_{}")) {
+    char text[10] = {'\\', 'p', 'r', 'o', 't', 'e', 'c', 't', '\\', c};
+    SetEscape(table, static_cast<unsigned char>(c), std::string_view(text, 10));
   }
+  SetEscape(table, '\'', "$'$");
+  SetEscape(table, '<', "$<$");
+  SetEscape(table, '>', "$>$");
+  SetEscape(table, '|', where == TexText::Name ? "{\\barsymb}" : "$|$");
+  if (where == TexText::Name) {
+    SetEscape(table, '!', "{\\exclsymb}");
+    SetEscape(table, '@', "{\\atsymb}");
+  }
+  SetEscape(table, '\\', "$\\setminus$");
+  SetEscape(table, '^', "{\\hatsymb}");
+  SetEscape(table, '`', "{\\gravesymb}");  // a curly quote in the text fonts
+  SetEscape(table, '~', "$\\sim$");
+  return table;
 }
 
-// For each kind of text, the bytes written as themselves (1) and those that
-// go through AppendEscaped (0).
+constexpr EscapeTable kEscapeTables[] = {
+    MakeEscapeTable(TexText::Wrapped),
+    MakeEscapeTable(TexText::Unwrapped),
+    MakeEscapeTable(TexText::Name),
+};
+
+// For each kind of text, the bytes written as themselves (1) and those
+// written as their escape (0).
 using PlainTable = std::array<unsigned char, 256>;
 
 constexpr PlainTable MakePlainTable(TexText where) {
+  const EscapeTable& escapes = kEscapeTables[static_cast<int>(where)];
   PlainTable plain{};
-  for (int c = 0x20; c < 0x7F; ++c) plain[c] = 1;
-  for (int c = 0x80; c < 0x100; ++c) plain[c] = 1;
-  for (unsigned char c : std::string_view("\"#$%&_{}'<>|\\^`~")) plain[c] = 0;
-  if (where == TexText::Unwrapped) plain[' '] = 0;
-  if (where == TexText::Name) plain['!'] = plain['@'] = 0;
+  for (int c = 0; c < 0x100; ++c) plain[c] = escapes[c].Length == 0 ? 1 : 0;
   return plain;
 }
 
@@ -118,36 +109,56 @@ bool IsPlainTexPiece(std::string_view text, TexText where) {
 }
 
 void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
-  const std::size_t start = out.size();
   const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
+  const Escape* escapes = kEscapeTables[static_cast<int>(where)].data();
   const char* data = input.data();
+  const std::size_t size = input.size();
   auto isPlain = [&](std::size_t i) { return plain[static_cast<unsigned char>(data[i])] != 0; };
+  // The piece is composed here and goes to out in one append; only a long
+  // run of continuation bytes past the length needs more.
+  char piece[192];
+  std::size_t held = 0;    // bytes in piece
+  std::size_t length = 0;  // bytes of the piece so far, in out and in piece
   std::size_t used = 0;
-  while (used < input.size()) {
-    const std::size_t length = out.size() - start;
+  while (used < size) {
+    if (held > sizeof piece - 16) {
+      out.append(piece, held);
+      held = 0;
+    }
     if (length < TexPieceLength) {
       // Bytes written as themselves go in one copy, up to the piece's length.
-      const std::size_t limit = std::min(input.size(), used + (TexPieceLength - length));
+      const std::size_t limit = std::min(size, used + (TexPieceLength - length));
       std::size_t end = used;
       while (end + 4 <= limit && (isPlain(end) & isPlain(end + 1) & isPlain(end + 2) & isPlain(end + 3))) end += 4;
       while (end < limit && isPlain(end)) ++end;
       if (end != used) {
-        out.append(data + used, end - used);
+        std::memcpy(piece + held, data + used, end - used);
+        held += end - used;
+        length += end - used;
         used = end;
         continue;
       }
     } else if (!IsContinuationByte(data[used])) {
       if (where == TexText::Unwrapped || !IsBlank(data[used])) break;
       // Kept here before the "%": at the start of the next line TeX would drop it.
-      out += ' ';
+      piece[held++] = ' ';
       ++used;
       break;
     }
-    AppendEscaped(data[used], where, out);
+    const Escape& escape = escapes[static_cast<unsigned char>(data[used])];
+    if (escape.Length == 0) {
+      piece[held++] = data[used];
+      ++length;
+    } else {
+      std::memcpy(piece + held, escape.Text, sizeof escape.Text);
+      held += escape.Length;
+      length += escape.Length;
+    }
     ++used;
   }
   input.remove_prefix(used);
-  if (!input.empty()) out += '%';
+  if (!input.empty()) piece[held++] = '%';
+  out.append(piece, held);
 }
 
 }  // namespace unitdocs

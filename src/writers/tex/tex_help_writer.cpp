@@ -25,10 +25,9 @@ constexpr char kOtherKind = 3;
 
 /// The topic number in decimal after "ref".
 void AppendRef(std::int32_t topic, std::string& text) {
-  char digits[12];
-  auto end = std::to_chars(digits, digits + sizeof digits, topic).ptr;
-  text += "ref";
-  text.append(digits, end);
+  char ref[16] = {'r', 'e', 'f'};
+  auto end = std::to_chars(ref + 3, ref + sizeof ref, topic).ptr;
+  text.append(ref, end);
 }
 
 char MemberKindCode(const Symbol& symbol) {
@@ -98,9 +97,17 @@ void TexTopicWriter::WriteLine(std::string_view s) {
 }
 
 void TexTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
-  TopicWriter::WriteText("\\keyword{");
-  WriteText(text);
-  piece_.assign("}{}{");
+  // Most link texts are names that need no escape: then the link is one write.
+  const bool plain = IsPlainTexPiece(text, NoWrap ? TexText::Unwrapped : TexText::Wrapped);
+  if (plain) {
+    piece_.assign("\\keyword{");
+    piece_ += text;
+  } else {
+    TopicWriter::WriteText("\\keyword{");
+    WriteText(text);
+    piece_.clear();
+  }
+  piece_ += "}{}{";
   AppendRef(topic, piece_);
   piece_ += '}';
   TopicWriter::WriteText(piece_);
