@@ -324,35 +324,26 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
   }
 }
 
-void TexHelpWriter::WriteEscaped(TextFile& file, std::string_view name) {
+void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
   if (IsPlainTexPiece(name, TexText::Name)) {
-    file.Write(name);
+    out += name;
     return;
   }
   name = converter_->Convert(name);
   for (bool first = true; first || !name.empty(); first = false) {
-    if (!first) file.WriteLine();
-    piece_.clear();
-    EscapeTexPiece(name, TexText::Name, piece_);
-    file.Write(piece_);
+    if (!first) out += "\r\n";
+    EscapeTexPiece(name, TexText::Name, out);
   }
 }
 
 std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic,
-                                                  const std::vector<std::int32_t>& nameUses) const {
-  // Which entries share a name is counted over the whole index beforehand:
-  // in topic order such entries need not stand side by side.
-  if (id == NoName || static_cast<std::size_t>(id) >= nameUses.size() || nameUses[id] < 2) return {};
-  const IndexEntryList& index = *IndexEntries;
-  IndexEntry key;
-  key.Topic = topic;
-  std::int32_t i;
-  if (!index.FindKey(&key, i)) return {};
-  while (i > 0 && index.EntryAt(i - 1).Topic == topic) --i;
-  for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
-    const IndexEntry& entry = index.EntryAt(i);
-    if (entry.NameId == id) return index.QualifierOf(entry);
-  }
+                                                   const std::vector<SharedName>& shared) const {
+  // The entries of a topic stand together in the index's topic order, in
+  // the index's order among themselves.
+  auto at = std::lower_bound(shared.begin(), shared.end(), topic,
+                             [](const SharedName& entry, std::int32_t t) { return entry.Topic < t; });
+  for (; at != shared.end() && at->Topic == topic; ++at)
+    if (at->Name == id) return IndexEntries->QualifierOf(IndexEntries->EntryAt(at->Entry));
   return {};
 }
 
@@ -366,80 +357,92 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   file.WriteLine("\\makeindex");
   file.WriteLine("\\begin{document}");
 
+  // Which entries share a name is counted over the whole index beforehand:
+  // in topic order such entries need not stand side by side.
   IndexEntryList& index = *IndexEntries;
   if (index.SortMode != SortByTopic) index.SortIn(SortByTopic, Random());
-  std::vector<std::int32_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
-  for (const IndexEntry* entry : index)
-    if (entry->NameId >= 0 && static_cast<std::size_t>(entry->NameId) < nameUses.size()) ++nameUses[entry->NameId];
+  std::vector<SharedName> shared;
+  {
+    std::vector<std::int32_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
+    auto counted = [&nameUses](NameId id) { return id >= 0 && static_cast<std::size_t>(id) < nameUses.size(); };
+    for (const IndexEntry* entry : index)
+      if (counted(entry->NameId)) ++nameUses[static_cast<std::size_t>(entry->NameId)];
+    for (std::int32_t i = 0; i < index.Count(); ++i) {
+      const IndexEntry& entry = index.EntryAt(i);
+      if (counted(entry.NameId) && nameUses[static_cast<std::size_t>(entry.NameId)] >= 2)
+        shared.push_back(SharedName{entry.Topic, entry.NameId, i});
+    }
+  }
 
   std::vector<SortedTopic> sorted;
   std::string keys;  // what the sorted keys view
   SortTopics(sorted, keys);
 
-  std::string currentGroup;
+  // Each topic's markup is composed in line and written in one piece.
+  std::string line;
+  std::string_view currentGroup;
   char lastKind = kNoKind;
-  file.Write("\\begin{helpgrouping}{");
+  line = "\\begin{helpgrouping}{";
   if (Topics.Count() > 0) {
     currentGroup = SplitKey(sorted[0].Key).Group;
-    WriteEscaped(file, currentGroup);
-    file.Write("}{");
-    WriteEscaped(file, sorted[0].Unit);
+    AppendEscaped(line, currentGroup);
+    line += "}{";
+    AppendEscaped(line, sorted[0].Unit);
   } else {
-    file.Write("}{");
+    line += "}{";
   }
-  file.Write('}');
+  line += '}';
+  file.Write(line);
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
-  std::string line;  // kept across topics to save allocations
   for (std::int32_t i = 0; i < Topics.Count(); ++i) {
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
     if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
       const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
       KeyParts parts = SplitKey(sortedTopic.Key);
+      line.clear();
       if (parts.Group != currentGroup) {
-        file.WriteLine("\\end{helpgrouping}");
-        file.WriteLine();
-        file.Write("\\begin{helpgrouping}{");
-        WriteEscaped(file, parts.Group);
-        file.Write("}{");
-        WriteEscaped(file, sortedTopic.Unit);
-        file.WriteLine("}");
+        line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{";
+        AppendEscaped(line, parts.Group);
+        line += "}{";
+        AppendEscaped(line, sortedTopic.Unit);
+        line += "}\r\n";
         currentGroup = parts.Group;
         lastKind = kNoKind;
       }
-      file.WriteLine();
+      line += "\r\n";
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
-      std::string_view qualifier = AmbiguityQualifier(sortedTopic.ItemName, topic, nameUses);
+      const std::string_view qualifier = AmbiguityQualifier(sortedTopic.ItemName, topic, shared);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
-          file.Write("\\newgroup{");
-          file.Write(KindName(parts.Kind));
-          file.WriteLine("}");
+          line += "\\newgroup{";
+          line += KindName(parts.Kind);
+          line += "}\r\n";
           lastKind = parts.Kind;
         }
-        file.Write("\\begin{helptopic}{");
-        WriteEscaped(file, parts.Item);
-        file.Write("}{");
-        WriteEscaped(file, qualifier);
-        line.assign("}{");
+        line += "\\begin{helptopic}{";
+        AppendEscaped(line, parts.Item);
+        line += "}{";
+        AppendEscaped(line, qualifier);
+        line += "}{";
         AppendRef(topic, line);
         line += "}{";
+        if (parts.Kind != kNoKind) AppendEscaped(line, parts.Item);
+        line += "}\r\n";
         file.Write(line);
-        if (parts.Kind != kNoKind) WriteEscaped(file, parts.Item);
-        file.WriteLine("}");
         output.CopyTopic(*reader);
         file.WriteLine("\\end{helptopic}");
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
-        file.Write("\\reftopic{");
-        WriteEscaped(file, parts.Item);
-        file.Write("}{");
-        WriteEscaped(file, qualifier);
-        line.assign("}{");
+        line += "\\reftopic{";
+        AppendEscaped(line, parts.Item);
+        line += "}{";
+        AppendEscaped(line, qualifier);
+        line += "}{";
         AppendRef(topic, line);
-        line += '}';
-        file.WriteLine(line);
+        line += "}\r\n";
+        file.Write(line);
       }
     }
     ReportProgress(i);

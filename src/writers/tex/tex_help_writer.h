@@ -111,13 +111,20 @@ class TexHelpWriter : public TextHelpWriter {
   void SortTopics(std::vector<SortedTopic>& sorted, std::string& keys);
   /// Appends the sort key of a stored topic to key.
   void AppendSortKey(const TopicRecord& record, std::string& key);
-  /// Writes name escaped (blanks as blanks), each piece after the first on a
-  /// line of its own.
-  void WriteEscaped(TextFile& file, std::string_view name);
+  /// Appends name escaped (blanks as blanks), each piece after the first on
+  /// a line of its own.
+  void AppendEscaped(std::string& out, std::string_view name);
+  /// The index entries whose name another entry has too, in the index's
+  /// topic order: all that AmbiguityQualifier looks at.
+  struct SharedName {
+    std::int32_t Topic;
+    NameId Name;
+    std::int32_t Entry;  // in the index
+  };
   /// The qualifier of the index entry with name id for topic when another
-  /// entry has the same name; '' otherwise. REQUIRES the index in topic order.
-  std::string_view AmbiguityQualifier(NameId id, std::int32_t topic,
-                                      const std::vector<std::int32_t>& nameUses) const;
+  /// entry has the same name; '' otherwise. REQUIRES the index in topic order,
+  /// shared made from it.
+  std::string_view AmbiguityQualifier(NameId id, std::int32_t topic, const std::vector<SharedName>& shared) const;
 
   std::unique_ptr<Utf8Converter> converter_;  // source text to UTF-8, for every topic and name
   std::string piece_;  // kept to save allocations
