@@ -13,12 +13,13 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// What a byte is written as in each kind of text: Length 0 for the byte
-// itself.
+// What a byte is written as in each kind of text: the byte itself or its
+// escape. An entry is copied whole, Length counting.
 struct Escape {
   char Text[15];
   std::uint8_t Length;
 };
+static_assert(sizeof(Escape) == 16);
 using EscapeTable = std::array<Escape, 256>;
 
 constexpr void SetEscape(EscapeTable& table, unsigned char c, std::string_view text) {
@@ -29,6 +30,10 @@ constexpr void SetEscape(EscapeTable& table, unsigned char c, std::string_view t
 
 constexpr EscapeTable MakeEscapeTable(TexText where) {
   EscapeTable table{};
+  for (int c = 0; c < 0x100; ++c) {
+    table[c].Text[0] = static_cast<char>(c);
+    table[c].Length = 1;
+  }
   // Control bytes (but the tab) as "\ctlsymb{N}", N in decimal.
   for (int c = 0; c < 0x20; ++c) {
     char text[14] = {'\\', 'c', 't', 'l', 's', 'y', 'm', 'b', '{'};
@@ -74,7 +79,7 @@ using PlainTable = std::array<unsigned char, 256>;
 constexpr PlainTable MakePlainTable(TexText where) {
   const EscapeTable& escapes = kEscapeTables[static_cast<int>(where)];
   PlainTable plain{};
-  for (int c = 0; c < 0x100; ++c) plain[c] = escapes[c].Length == 0 ? 1 : 0;
+  for (int c = 0; c < 0x100; ++c) plain[c] = escapes[c].Length == 1 && escapes[c].Text[0] == static_cast<char>(c);
   return plain;
 }
 
@@ -109,51 +114,32 @@ bool IsPlainTexPiece(std::string_view text, TexText where) {
 }
 
 void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
-  const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
   const Escape* escapes = kEscapeTables[static_cast<int>(where)].data();
   const char* data = input.data();
   const std::size_t size = input.size();
-  auto isPlain = [&](std::size_t i) { return plain[static_cast<unsigned char>(data[i])] != 0; };
   // The piece is composed here and goes to out in one append; only a long
   // run of continuation bytes past the length needs more.
   char piece[192];
-  std::size_t held = 0;    // bytes in piece
-  std::size_t length = 0;  // bytes of the piece so far, in out and in piece
+  std::size_t held = 0;  // bytes in piece
   std::size_t used = 0;
-  while (used < size) {
-    if (held > sizeof piece - 16) {
+  // Up to the piece's length, each byte as itself or as its escape.
+  while (used < size && held < TexPieceLength) {
+    const Escape& escape = escapes[static_cast<unsigned char>(data[used++])];
+    std::memcpy(piece + held, &escape, sizeof escape);
+    held += escape.Length;
+  }
+  // Then the rest of a character that began before the end.
+  while (used < size && IsContinuationByte(data[used])) {
+    if (held >= sizeof piece - 2) {
       out.append(piece, held);
       held = 0;
     }
-    if (length < TexPieceLength) {
-      // Bytes written as themselves go in one copy, up to the piece's length.
-      const std::size_t limit = std::min(size, used + (TexPieceLength - length));
-      std::size_t end = used;
-      while (end + 4 <= limit && (isPlain(end) & isPlain(end + 1) & isPlain(end + 2) & isPlain(end + 3))) end += 4;
-      while (end < limit && isPlain(end)) ++end;
-      if (end != used) {
-        std::memcpy(piece + held, data + used, end - used);
-        held += end - used;
-        length += end - used;
-        used = end;
-        continue;
-      }
-    } else if (!IsContinuationByte(data[used])) {
-      if (where == TexText::Unwrapped || !IsBlank(data[used])) break;
-      // Kept here before the "%": at the start of the next line TeX would drop it.
-      piece[held++] = ' ';
-      ++used;
-      break;
-    }
-    const Escape& escape = escapes[static_cast<unsigned char>(data[used])];
-    if (escape.Length == 0) {
-      piece[held++] = data[used];
-      ++length;
-    } else {
-      std::memcpy(piece + held, escape.Text, sizeof escape.Text);
-      held += escape.Length;
-      length += escape.Length;
-    }
+    piece[held++] = data[used++];
+  }
+  // In running text a blank is kept here before the "%": at the start of the
+  // next line TeX would drop it.
+  if (used < size && where != TexText::Unwrapped && IsBlank(data[used])) {
+    piece[held++] = ' ';
     ++used;
   }
   input.remove_prefix(used);
