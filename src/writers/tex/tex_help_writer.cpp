@@ -266,62 +266,64 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
   // without reaching the text.
   struct Slot {
     std::uint64_t Prefix;
-    std::uint32_t Begin, Length;
     std::uint32_t Index;  // in closing order
-    bool Contents;
+    std::uint32_t Length;
   };
   std::vector<TopicRecord*> records;
+  std::vector<std::uint32_t> begins;  // of each key, by Index
   std::vector<Slot> slots;
-  std::vector<std::string_view> units;
-  std::vector<NameId> itemNames;
-  std::string upper;
+  sorted.resize(count);
   records.reserve(count);
+  begins.reserve(count + 1);
   slots.reserve(count);
-  units.reserve(count);
-  itemNames.reserve(count);
   keys.clear();
+  std::string upper;
+  std::size_t contents = 0;  // the contents topic's slots, which come first
   for (TopicRecord* record : Topics) {
-    Slot slot{0, static_cast<std::uint32_t>(keys.size()), 0, static_cast<std::uint32_t>(records.size()),
-              record->Topic == kContentsTopic};
+    const auto index = static_cast<std::uint32_t>(records.size());
+    const std::size_t begin = keys.size();
     AppendSortKey(*record, keys);
-    slot.Length = static_cast<std::uint32_t>(keys.size() - slot.Begin);
-    const std::string_view key = std::string_view(keys).substr(slot.Begin);
+    const std::string_view key = std::string_view(keys).substr(begin);
     // A symbol's name is the item of its key; any other item is looked up.
-    std::string_view item = SplitKey(key).Item;
     const Symbol* symbol = record->Symbol;
-    itemNames.push_back(symbol != nullptr && symbol->NameId != NoName && item == Names().NameText(symbol->NameId)
-                            ? symbol->NameId
-                            : Names().Lookup(item));
-    units.push_back(UnitOf(*record));
+    SortedTopic& topic = sorted[index];
+    topic.ItemName = symbol != nullptr && symbol->NameId != NoName ? symbol->NameId : Names().Lookup(SplitKey(key).Item);
+    topic.Unit = UnitOf(*record);
     upper.resize(keys.size());
-    char* to = upper.data() + slot.Begin;
-    for (std::size_t i = 0; i < key.size(); ++i) to[i] = UpperChar(key[i]);
-    for (std::size_t i = 0; i < 8; ++i)
-      slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(to[i]) : 0u);
+    char* to = upper.data() + begin;
+    for (char c : key) *to++ = UpperChar(c);
+    Slot slot{0, index, static_cast<std::uint32_t>(key.size())};
+    const char* up = upper.data() + begin;
+    for (std::size_t i = 0; i < 8; ++i) slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(up[i]) : 0u);
     records.push_back(record);
+    begins.push_back(static_cast<std::uint32_t>(begin));
     slots.push_back(slot);
+    if (record->Topic == kContentsTopic) std::swap(slots[contents++], slots.back());
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file.
   const char* text = upper.data();
-  std::sort(slots.begin(), slots.end(), [text](const Slot& a, const Slot& b) {
-    if (a.Contents != b.Contents) return a.Contents;
+  const std::uint32_t* at = begins.data();
+  auto before = [text, at](const Slot& a, const Slot& b) {
     if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
     if (a.Length > 8 && b.Length > 8) {
-      int c = std::memcmp(text + a.Begin + 8, text + b.Begin + 8, std::min(a.Length, b.Length) - 8);
+      int c = std::memcmp(text + at[a.Index] + 8, text + at[b.Index] + 8, std::min(a.Length, b.Length) - 8);
       if (c != 0) return c < 0;
     }
     if (a.Length != b.Length) return a.Length < b.Length;
     return a.Index < b.Index;
-  });
-  sorted.clear();
-  sorted.reserve(count);
+  };
+  std::sort(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(contents), before);
+  std::sort(slots.begin() + static_cast<std::ptrdiff_t>(contents), slots.end(), before);
+  // sorted in the new order: the views of keys can be taken now that it no longer grows.
+  std::vector<SortedTopic> inOrder(count);
   for (std::size_t i = 0; i < count; ++i) {
     const Slot& slot = slots[i];
     Topics.PutAt(static_cast<std::int32_t>(i), records[slot.Index]);
-    sorted.push_back(SortedTopic{std::string_view(keys).substr(slot.Begin, slot.Length), units[slot.Index],
-                                 itemNames[slot.Index]});
+    inOrder[i] = sorted[slot.Index];
+    inOrder[i].Key = std::string_view(keys).substr(at[slot.Index], slot.Length);
   }
+  sorted.swap(inOrder);
 }
 
 void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
