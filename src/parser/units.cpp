@@ -235,7 +235,7 @@ int Parser::CountKinds(KindSet kinds) const {
   const Scope* top = symbols().TopScope();
   if (!top) return 0;
   int count = 0;
-  for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
+  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
     if (kinds.Has(s->Kind) && s->Topic != 0 && HasTopicToList(symbols().SymbolName(*s))) ++count;
   return count;
 }
@@ -246,9 +246,9 @@ void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
   if (Hidden || !topic || !top || CountKinds(kinds) == 0) return;
   topic->WriteHeading(title);
   std::size_t width = 0;
-  for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
+  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
     if (TableWidthTopic(*s, kinds) != 0) width = std::max(width, symbols().SymbolName(*s).size());
-  for (const Symbol* s = top->FirstSymbol; s; s = s->NextInScope)
+  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
     if (std::int32_t linked = TableTopic(*s, kinds))
       topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
   topic->EndList();

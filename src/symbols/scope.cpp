@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/run_end.h"
+
 namespace unitdocs {
 
 namespace {
@@ -53,8 +55,8 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
 
 }  // namespace
 
-Scope::Scope(const NamePool& names, Symbol* ownerSymbol)
-    : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), names_(names) {}
+Scope::Scope(const NamePool& names, const SymbolBlocks& blocks, Symbol* ownerSymbol)
+    : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), names_(names), blocks_(blocks) {}
 
 void Scope::RebuildById(int bits) {
   std::vector<std::uint32_t> fresh(std::size_t{1} << bits, 0);
@@ -86,7 +88,9 @@ void Scope::StoreById(NameId id, std::int32_t position) {
   ++idCount_;
 }
 
-void Scope::Insert(Symbol* symbol) {
+void Scope::Insert(Symbol*) { RunError(211); }
+
+void Scope::InsertDeclared(Symbol* symbol, std::uint32_t number) {
   // Equal names without regard to case have one pool index.
   if (FindId(symbol->NameId)) return;
   const std::int32_t count = Count();
@@ -104,9 +108,9 @@ void Scope::Insert(Symbol* symbol) {
     while ((std::size_t{1} << bits) / 4 * 3 < static_cast<std::size_t>(count) + 1) ++bits;
     RebuildById(bits);
   }
-  symbol->NextInScope = nullptr;
+  symbol->nextInScope_ = SymbolBlocks::kNone;
   if (LastSymbol)
-    LastSymbol->NextInScope = symbol;
+    LastSymbol->nextInScope_ = number;
   else
     FirstSymbol = symbol;
   LastSymbol = symbol;

@@ -1,7 +1,7 @@
 #pragma once
 // A scope: the symbols declared in one unit, record or object, in two orders:
 // sorted by name (by index) and in declaration order (the chain from
-// FirstSymbol through NextInScope). Lookups by name go through a hash of the
+// FirstSymbol through NextDeclared). Lookups by name go through a hash of the
 // names' pool indices, since the parser looks up every identifier it links:
 // an open-addressing table of 4-byte entries, probed linearly and kept at
 // most three quarters full, so that a lookup reads a few adjacent entries. A
@@ -37,12 +37,17 @@ struct DestroySymbols {
 class Scope final : public SortedLongCollection<Symbol*, std::string_view, DestroySymbols> {
  public:
   /// An empty scope (capacity 0, growth 8, no duplicates) whose names live in
-  /// names.
-  Scope(const NamePool& names, Symbol* ownerSymbol);
+  /// names and whose symbols are made in blocks.
+  Scope(const NamePool& names, const SymbolBlocks& blocks, Symbol* ownerSymbol);
 
-  /// Appends symbol to the declaration chain and inserts it by name. A symbol
-  /// whose name the scope holds already is neither chained nor stored.
-  void Insert(Symbol* symbol) override;
+  /// Appends symbol, numbered number in the blocks, to the declaration chain
+  /// and inserts it by name. A symbol whose name the scope holds already is
+  /// neither chained nor stored.
+  void InsertDeclared(Symbol* symbol, std::uint32_t number);
+  /// The symbol declared after symbol in this scope; none after the last.
+  Symbol* NextDeclared(const Symbol& symbol) const {
+    return symbol.nextInScope_ == SymbolBlocks::kNone ? nullptr : blocks_.At(symbol.nextInScope_);
+  }
 
   /// The symbol of that name in this scope alone, compared without regard to
   /// case; none when absent.
@@ -113,6 +118,9 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   Symbol* LastSymbol = nullptr;     // ... and last symbol inserted
 
  private:
+  // Symbols enter with their numbers (InsertDeclared), which this cannot know.
+  void Insert(Symbol* symbol) override;
+
   // Symbols enter only through Insert and stay for the run, so that the hash
   // by name and the declaration chain stay true to the sorted slots.
   using SortedLongCollection::Clear;
@@ -152,6 +160,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   void RebuildById(int bits);
 
   const NamePool& names_;
+  const SymbolBlocks& blocks_;
   std::vector<std::uint32_t> byId_;  // the same symbols by name; 2^slotBits_ entries (0: free), or none
   int slotBits_ = 0;
   std::int32_t idCount_ = 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "collections/name_pool.h"
+#include "collections/record_blocks.h"
 
 namespace unitdocs {
 
@@ -26,8 +27,10 @@ enum SymbolKind : std::uint8_t {
 
 class Scope;
 
-/// A symbol is a small record (40 bytes) with no virtual functions: the
-/// symbol table makes millions of them. One of kind KindAlias is always an AliasSymbol.
+/// A symbol is a small record (32 bytes) with no virtual functions: the
+/// symbol table makes millions of them. One of kind KindAlias is always an
+/// AliasSymbol. Where another symbol is linked for the table's own use, it
+/// goes by its number in SymbolBlocks, half the size of a pointer.
 class Symbol {
  public:
   Symbol(unitdocs::NameId nameId, std::uint8_t kind, Scope* owner);
@@ -47,20 +50,22 @@ class Symbol {
   Symbol* Ancestor() const;
 
   unitdocs::NameId NameId;                // the name in GlobalNames
-  std::uint8_t Kind;                      // a SymbolKind
-  Scope* Owner;                           // the top scope when it was created; none for NullSymbol
   std::int32_t Topic = 0;                 // 0 for none
+  std::uint32_t Kind : 6;                 // a SymbolKind
 
  private:
+  friend class Scope;
   friend class SymbolTable;
   // The symbol table's list of the symbols of this name: the one declared
-  // before it, by its number in the table's blocks, or -1. Kept here, where
-  // it costs no room.
-  std::int32_t previousOfName_ = -1;
+  // before it (see SymbolTable::ChainOf), or all ones. Kept here, where it
+  // costs no room.
+  std::uint32_t previousOfName_ : 26;
+  // The next symbol declared in the same scope, by its number; none: all ones.
+  std::uint32_t nextInScope_ = ~0u;
 
  public:
+  Scope* Owner;                           // the top scope when it was created; none for NullSymbol
   std::unique_ptr<Scope> Members;         // created the first time the symbol is pushed
-  Symbol* NextInScope = nullptr;          // the next symbol declared in the same scope
 };
 
 /// The second and later names of a variable or field list: it stands for the
@@ -80,5 +85,29 @@ inline void DestroySymbol(Symbol* symbol) {
   else
     symbol->~Symbol();
 }
+
+/// The blocks the symbol table makes its symbols in, which number them:
+/// symbols in the order made, aliases (in blocks of their own, being larger)
+/// likewise with the top bit set. The blocks free their memory but destroy
+/// nothing: the scopes holding the symbols do.
+class SymbolBlocks {
+ public:
+  static constexpr std::uint32_t kNone = ~0u;
+  static constexpr std::uint32_t kAliasBit = 1u << 31;
+
+  /// A new symbol of that kind (an AliasSymbol for KindAlias), and its number
+  /// in number; a shortage of memory throws std::bad_alloc, as do 2^31 - 1
+  /// symbols or aliases.
+  Symbol* Make(unitdocs::NameId id, std::uint8_t kind, Scope* owner, std::uint32_t& number);
+  /// The symbol of a number Make gave.
+  Symbol* At(std::uint32_t number) const {
+    if (number & kAliasBit) return aliases_.At(number & ~kAliasBit);
+    return symbols_.At(number);
+  }
+
+ private:
+  RecordBlocks<Symbol> symbols_;
+  RecordBlocks<AliasSymbol> aliases_;
+};
 
 }  // namespace unitdocs

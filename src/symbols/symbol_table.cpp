@@ -1,7 +1,6 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
-#include <climits>
 #include <new>
 #include <stdexcept>
 
@@ -14,7 +13,7 @@ namespace unitdocs {
 SymbolTable::SymbolTable(NamePool& names, TopicCounter& topics)
     : SymbolError([](std::string_view message) { FatalError(message); }), names_(names), topics_(topics) {
   nullSymbol_ = std::make_unique<Symbol>(names_.Intern("Null identifier"), KindNamespace, nullptr);
-  rootScope_ = std::make_unique<Scope>(names_, nullSymbol_.get());
+  rootScope_ = std::make_unique<Scope>(names_, blocks_, nullSymbol_.get());
 }
 
 SymbolTable::~SymbolTable() = default;
@@ -33,26 +32,24 @@ bool CanSettle(const Scope* scope) {
 
 }  // namespace
 
-Symbol* SymbolTable::MakeDeclared(NameId id, std::uint8_t kind, Scope* owner) {
-  // Numbers of both kinds of blocks must fit previousOfName_.
-  if (symbolBlocks_.Count() + aliasBlocks_.Count() >= static_cast<std::size_t>(INT32_MAX)) return nullptr;
+Symbol* SymbolTable::MakeDeclared(NameId id, std::uint8_t kind, Scope* owner, std::uint32_t& number) {
   try {
-    // Every symbol of kind KindAlias is an AliasSymbol: lookups rely on it.
-    if (kind == KindAlias) return aliasBlocks_.New(id, owner);
-    return symbolBlocks_.New(id, kind, owner);
+    return blocks_.Make(id, kind, owner, number);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
-std::int32_t SymbolTable::LastDeclaredNumber(std::uint8_t kind) const {
-  if (kind == KindAlias) return -2 - static_cast<std::int32_t>(aliasBlocks_.Count() - 1);
-  return static_cast<std::int32_t>(symbolBlocks_.Count() - 1);
+std::uint32_t SymbolTable::ChainOf(std::uint32_t number) {
+  if (number == SymbolBlocks::kNone) return kNoChain;
+  const std::uint32_t index = number & ~SymbolBlocks::kAliasBit;
+  if (index >= kChainAlias - 1) return kNoChain;
+  return index | ((number & SymbolBlocks::kAliasBit) != 0 ? kChainAlias : 0);
 }
 
-Symbol* SymbolTable::DeclaredAt(std::int32_t number) const {
-  if (number >= 0) return symbolBlocks_.At(static_cast<std::size_t>(number));
-  return aliasBlocks_.At(static_cast<std::size_t>(-2 - number));
+std::uint32_t SymbolTable::NumberOfChain(std::uint32_t chain) {
+  if (chain == kNoChain) return SymbolBlocks::kNone;
+  return (chain & (kChainAlias - 1)) | ((chain & kChainAlias) != 0 ? SymbolBlocks::kAliasBit : 0);
 }
 
 std::unique_ptr<Symbol> SymbolTable::NewSymbol(std::string_view name, std::uint8_t kind) {
@@ -66,14 +63,14 @@ void SymbolTable::PushScope(Symbol* symbol) {
     stack_.push_back(rootScope_.get());
     return;
   }
-  if (!symbol->Members) symbol->Members = std::make_unique<Scope>(names_, symbol);
+  if (!symbol->Members) symbol->Members = std::make_unique<Scope>(names_, blocks_, symbol);
   stack_.push_back(symbol->Members.get());
 }
 
 void SymbolTable::SetAncestor(Symbol* symbol, Symbol* ancestor) {
   if (!symbol->Members) {
     if (!ancestor) return;
-    symbol->Members = std::make_unique<Scope>(names_, symbol);
+    symbol->Members = std::make_unique<Scope>(names_, blocks_, symbol);
   }
   symbol->Members->Ancestor = ancestor;
 }
@@ -97,7 +94,8 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
     return nullptr;
   }
   // Without a scope on the stack there is nowhere to keep a symbol.
-  Symbol* symbol = scope ? MakeDeclared(id, kind, scope) : nullptr;
+  std::uint32_t number = SymbolBlocks::kNone;
+  Symbol* symbol = scope ? MakeDeclared(id, kind, scope, number) : nullptr;
   LastDeclared = symbol;
   if (!symbol) {
     DeclareError = DeclareNoMemory;
@@ -105,12 +103,20 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   }
   DeclareError = DeclareNoError;
   if (settledDepth_ > 0 && scope->settledGeneration_ == generation_) Unsettle();
-  scope->Insert(symbol);
+  scope->InsertDeclared(symbol, number);
   if (settling_ && CanSettle(scope)) {
-    const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
-    if (slot >= lastOfName_.size()) lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), -1);
-    symbol->previousOfName_ = lastOfName_[slot];
-    lastOfName_[slot] = LastDeclaredNumber(kind);
+    if (ChainOf(number) == kNoChain) {
+      // Beyond the numbers a chain holds, lookups walk every scope instead.
+      Unsettle();
+      settling_ = false;
+      std::vector<std::uint32_t>().swap(lastOfName_);
+    } else {
+      const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
+      if (slot >= lastOfName_.size())
+        lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), SymbolBlocks::kNone);
+      symbol->previousOfName_ = ChainOf(lastOfName_[slot]);
+      lastOfName_[slot] = number;
+    }
   }
   return symbol;
 }
@@ -158,7 +164,7 @@ void SymbolTable::SettleStack() const {
 void SymbolTable::ReleaseLookupTables(const Symbol* also) {
   Unsettle();
   settling_ = false;
-  std::vector<std::int32_t>().swap(lastOfName_);
+  std::vector<std::uint32_t>().swap(lastOfName_);
   // Scopes nest as deep as the declarations do (unit, object, method).
   std::vector<Scope*> pending{rootScope_.get()};
   if (also && also->Members) pending.push_back(also->Members.get());
@@ -166,7 +172,7 @@ void SymbolTable::ReleaseLookupTables(const Symbol* also) {
     Scope* scope = pending.back();
     pending.pop_back();
     scope->ReleaseTable();
-    for (Symbol* symbol = scope->FirstSymbol; symbol; symbol = symbol->NextInScope)
+    for (Symbol* symbol = scope->FirstSymbol; symbol; symbol = scope->NextDeclared(*symbol))
       if (symbol->Members) pending.push_back(symbol->Members.get());
   }
 }
@@ -177,18 +183,18 @@ Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
   // search, when searching the scopes costs less.
   Symbol* found = nullptr;
   std::size_t budget = settledDepth_;
-  std::int32_t entry = slot < lastOfName_.size() ? lastOfName_[slot] : -1;
+  std::uint32_t entry = slot < lastOfName_.size() ? lastOfName_[slot] : SymbolBlocks::kNone;
   std::int32_t highest = -1;
-  for (; entry != -1 && budget > 0; --budget) {
-    Symbol* declared = DeclaredAt(entry);
-    entry = declared->previousOfName_;
+  for (; entry != SymbolBlocks::kNone && budget > 0; --budget) {
+    Symbol* declared = blocks_.At(entry);
+    entry = NumberOfChain(declared->previousOfName_);
     const Scope* owner = declared->Owner;
     if (owner->settledGeneration_ == generation_ && owner->settledPosition_ > highest && HasKind(*declared, kinds)) {
       highest = owner->settledPosition_;
       found = declared;
     }
   }
-  if (entry != -1) {
+  if (entry != SymbolBlocks::kNone) {
     found = nullptr;
     for (std::size_t i = settledDepth_; i > 0 && !found; --i) {
       Symbol* s = stack_[i - 1]->FindId(id);

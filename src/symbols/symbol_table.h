@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "collections/name_pool.h"
-#include "collections/record_blocks.h"
 #include "symbols/scope.h"
 #include "symbols/symbol.h"
 #include "symbols/topic_counter.h"
@@ -137,18 +136,23 @@ class SymbolTable {
 
   NamePool& names_;
   TopicCounter& topics_;
-  /// A symbol of that kind for Declare, made in the blocks; none when memory is short.
-  Symbol* MakeDeclared(NameId id, std::uint8_t kind, Scope* owner);
-  /// The number of the symbol MakeDeclared made last for kind: its place in
-  /// symbolBlocks_, or -2 - its place in aliasBlocks_ (-1 is none).
-  std::int32_t LastDeclaredNumber(std::uint8_t kind) const;
-  /// The symbol of a number from LastDeclaredNumber.
-  Symbol* DeclaredAt(std::int32_t number) const;
+  /// A symbol of that kind for Declare, made in the blocks, and its number;
+  /// none when memory is short.
+  Symbol* MakeDeclared(NameId id, std::uint8_t kind, Scope* owner, std::uint32_t& number);
+
+  // A symbol's previousOfName_ holds a number of SymbolBlocks in 26 bits: the
+  // alias bit moved down to bit 25 below, all ones for none. A symbol whose
+  // number does not fit (past 2^25 - 2 symbols or aliases) ends the settling.
+  static constexpr std::uint32_t kChainAlias = 1u << 25;
+  static constexpr std::uint32_t kNoChain = (1u << 26) - 1;
+  /// number as previousOfName_ holds it; kNoChain for none or one that does not fit.
+  static std::uint32_t ChainOf(std::uint32_t number);
+  /// The number that ChainOf turned into chain.
+  static std::uint32_t NumberOfChain(std::uint32_t chain);
 
   // Every symbol Declare made; the scopes holding them destroy them, so the
   // blocks come before NullSymbol and RootScope and go after them.
-  RecordBlocks<Symbol> symbolBlocks_;
-  RecordBlocks<AliasSymbol> aliasBlocks_;
+  SymbolBlocks blocks_;
   std::unique_ptr<Symbol> nullSymbol_;
   std::unique_ptr<Scope> rootScope_;
   std::vector<Scope*> stack_;  // bottom first
@@ -156,8 +160,8 @@ class SymbolTable {
   bool settling_ = true;                  // false once ReleaseLookupTables freed its record
   mutable std::uint32_t generation_ = 0;  // counts the settlings
   // The symbols of scopes that can be settled, chained by name through
-  // previousOfName_: by name index, the number of the last one, or -1.
-  std::vector<std::int32_t> lastOfName_;
+  // previousOfName_: by name index, the number of the last one, or kNone.
+  std::vector<std::uint32_t> lastOfName_;
 };
 
 }  // namespace unitdocs

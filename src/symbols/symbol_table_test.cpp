@@ -37,7 +37,7 @@ class SymbolTableTest : public ::testing::Test {
 
   std::vector<std::string> Chain(const Scope& scope) const {
     std::vector<std::string> names;
-    for (Symbol* s = scope.FirstSymbol; s; s = s->NextInScope) names.emplace_back(table.SymbolName(*s));
+    for (Symbol* s = scope.FirstSymbol; s; s = scope.NextDeclared(*s)) names.emplace_back(table.SymbolName(*s));
     return names;
   }
   std::vector<std::string> Sorted(const Scope& scope) const {
