@@ -67,7 +67,11 @@ Parser::~Parser() = default;
 Scanner& Parser::scan() const { return run_.Scan; }
 SymbolTable& Parser::symbols() const { return run_.Symbols; }
 
-bool Parser::IsLineEnd() const { return run_.Scan.TokenText == "\r\n"; }
+bool Parser::IsLineEnd() const {
+  // Asked of every token the pump passes: two bytes compared in place.
+  const std::string& text = run_.Scan.TokenText;
+  return text.size() == 2 && text[0] == '\r' && text[1] == '\n';
+}
 
 bool Parser::IsTopicComment() const { return run_.Scan.TokenClass == ClassComment; }
 
