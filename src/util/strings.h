@@ -17,6 +17,11 @@ class CharSet {
   }
   void Add(unsigned char c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
   bool Contains(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+  /// True when a character is in both sets.
+  bool SharesAny(const CharSet& other) const {
+    return ((bits_[0] & other.bits_[0]) | (bits_[1] & other.bits_[1]) | (bits_[2] & other.bits_[2]) |
+            (bits_[3] & other.bits_[3])) != 0;
+  }
 
  private:
   std::uint64_t bits_[4] = {0, 0, 0, 0};

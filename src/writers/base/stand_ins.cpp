@@ -1,6 +1,7 @@
 #include "writers/base/stand_ins.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace unitdocs {
 
@@ -12,12 +13,51 @@ CharSet ControlBytes() {
   return set;
 }
 
+namespace {
+
+// The printable ASCII bytes but "~": most text is made of nothing else.
+const CharSet kPlainBytes = [] {
+  CharSet set;
+  for (unsigned c = 0x20; c < 0x7E; ++c) set.Add(static_cast<unsigned char>(c));
+  return set;
+}();
+
+// True when one of the 8 bytes of word is below 0x20 or above 0x7D. (A carry
+// out of a byte from 0xFE up can only add a false alarm: that byte is
+// reported by its own high bit already.)
+inline bool HasUnplainByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word;
+  const std::uint64_t above = (word + kOnes * 0x02) | word;
+  return ((below | above) & kHighs) != 0;
+}
+
+}  // namespace
+
 std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer) {
   auto marked = [&replaced](char c) { return replaced.Contains(static_cast<unsigned char>(c)); };
-  auto first = std::find_if(text.begin(), text.end(), marked);
-  if (first == text.end()) return text;
+  std::size_t first = 0;
+  const std::size_t size = text.size();
+  if (!replaced.SharesAny(kPlainBytes)) {
+    // A plain byte cannot be in the set: eight bytes at a time are passed
+    // over while none of them is another, then one at a time.
+    while (size - first >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + first, 8);
+      if (HasUnplainByte(word)) break;
+      first += 8;
+    }
+    for (; first < size; ++first) {
+      const unsigned char c = static_cast<unsigned char>(text[first]);
+      if ((c < 0x20 || c > 0x7D) && replaced.Contains(c)) break;
+    }
+  } else {
+    while (first < size && !marked(text[first])) ++first;
+  }
+  if (first == size) return text;
   buffer.assign(text);
-  for (std::size_t i = static_cast<std::size_t>(first - text.begin()); i < buffer.size(); ++i)
+  for (std::size_t i = first; i < buffer.size(); ++i)
     if (marked(buffer[i])) buffer[i] = StandInByte;
   return buffer;
 }
