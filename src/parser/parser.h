@@ -245,8 +245,10 @@ class Parser {
   void NonUnitFile();
 
  private:
-  Scanner& scan() const;
-  SymbolTable& symbols() const;
+  Scanner& scan() const { return run_.Scan; }
+  SymbolTable& symbols() const { return run_.Symbols; }
+  /// The echo of the current token into its topic (EchoToken's writing).
+  void EchoCurrentToken();
   /// Declares name in the top scope unless hidden; the result (or none)
   /// becomes the current symbol.
   Symbol* DeclareSymbol(std::string_view name, std::uint8_t kind);

@@ -64,8 +64,6 @@ Parser::Parser(RunState& run) : run_(run) {
 
 Parser::~Parser() = default;
 
-Scanner& Parser::scan() const { return run_.Scan; }
-SymbolTable& Parser::symbols() const { return run_.Symbols; }
 
 bool Parser::IsLineEnd() const {
   // Asked of every token the pump passes: two bytes compared in place.
@@ -86,9 +84,19 @@ void Parser::WriteCurrent(std::string_view text) {
 }
 
 void Parser::EchoToken() {
+  // Most tokens are passed without being written: the writing is a call of
+  // its own, so that passing one costs little.
+  if (EchoDeclaration && !Hidden) EchoCurrentToken();
+  Scanner& s = scan();
+  do {
+    s.NextToken();
+  } while (!s.ScanActive);
+}
+
+void Parser::EchoCurrentToken() {
   Scanner& s = scan();
   TopicWriter* topic = EchoTopic();
-  if (EchoDeclaration && !Hidden && topic) {
+  if (topic) {
     if (IsLineEnd()) {
       if (holdLineEnds_)
         heldLineEnd_ = true;
@@ -124,9 +132,6 @@ void Parser::EchoToken() {
       if (endsInWord) wordEchoEnd_ = topic->Text->GetSize();
     }
   }
-  do {
-    s.NextToken();
-  } while (!s.ScanActive);
 }
 
 void Parser::NextSignificant() {
