@@ -155,6 +155,42 @@ void Scanner::DoneScanner() {
 void Scanner::ClearKeywordShortcuts() {
   std::fill(std::begin(keywordShapes_), std::end(keywordShapes_), 0u);
   std::fill(std::begin(oneCharKeywords_), std::end(oneCharKeywords_), static_cast<std::int16_t>(-1));
+  std::fill(std::begin(packedKeywords_), std::end(packedKeywords_), PackedKeyword{});
+  packedCount_ = 0;
+  longKeywords_ = false;
+  packedTooFew_ = false;
+}
+
+void Scanner::PackWord(std::string_view word, std::uint64_t& low, std::uint64_t& high) {
+  low = 0;
+  high = 0;
+  const std::size_t n = word.size();
+  for (std::size_t i = 0; i < n && i < 8; ++i)
+    low |= std::uint64_t{static_cast<unsigned char>(AsciiUpper(word[i]))} << (8 * i);
+  for (std::size_t i = 8; i < n; ++i)
+    high |= std::uint64_t{static_cast<unsigned char>(AsciiUpper(word[i]))} << (8 * (i - 8));
+}
+
+std::size_t Scanner::PackedSlotOf(std::uint64_t low, std::uint64_t high, std::size_t length) {
+  std::uint64_t h = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ length;
+  h ^= h >> 29;
+  return static_cast<std::size_t>((h * 0x94D049BB133111EBull) >> 56) & (kPackedSlots - 1);
+}
+
+std::uint8_t Scanner::KeywordCode(std::string_view word) const {
+  if (word.size() > kMaxPacked || packedTooFew_) {
+    std::uint32_t value = 0;
+    return (longKeywords_ || packedTooFew_) && DictLookup(KeywordTable, word, value)
+               ? static_cast<std::uint8_t>(value)
+               : static_cast<std::uint8_t>(TokIdentifier);
+  }
+  std::uint64_t low, high;
+  PackWord(word, low, high);
+  for (std::size_t slot = PackedSlotOf(low, high, word.size());; slot = (slot + 1) & (kPackedSlots - 1)) {
+    const PackedKeyword& k = packedKeywords_[slot];
+    if (k.Length == 0) return TokIdentifier;
+    if (k.Length == word.size() && k.Low == low && k.High == high) return k.Code;
+  }
 }
 
 bool Scanner::MayBeKeyword(std::string_view word) const {
@@ -170,6 +206,29 @@ void Scanner::AddKeyword(std::string_view text, int code) {
     keywordShapes_[static_cast<unsigned char>(AsciiUpper(text[0]))] |= 1u << length;
     // The table keeps one byte of the value, and a later entry wins.
     if (text.size() == 1) oneCharKeywords_[static_cast<unsigned char>(AsciiUpper(text[0]))] = code & 0xFF;
+  }
+  if (text.size() > kMaxPacked) {
+    longKeywords_ = true;
+    return;
+  }
+  if (text.empty()) return;  // never looked up: a word token has a character
+  std::uint64_t low, high;
+  PackWord(text, low, high);
+  for (std::size_t slot = PackedSlotOf(low, high, text.size());; slot = (slot + 1) & (kPackedSlots - 1)) {
+    PackedKeyword& k = packedKeywords_[slot];
+    if (k.Length == text.size() && k.Low == low && k.High == high) {
+      k.Code = static_cast<std::uint8_t>(code & 0xFF);  // a later entry wins
+      return;
+    }
+    if (k.Length == 0) {
+      // Three quarters full at most, so that every search meets a free slot.
+      if (++packedCount_ > kPackedSlots * 3 / 4) {
+        packedTooFew_ = true;
+        return;
+      }
+      k = PackedKeyword{low, high, static_cast<std::uint8_t>(text.size()), static_cast<std::uint8_t>(code & 0xFF)};
+      return;
+    }
   }
 }
 
@@ -221,15 +280,12 @@ void Scanner::NextToken() {
     ReadSkippedText();
   }
 
-  std::uint32_t value = 0;
   if (ScanActive && TokenClass == ClassWord)
     if (TokenText.size() == 1) {
       const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(AsciiUpper(TokenText[0]))];
       TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
     } else {
-      TokenCode = MayBeKeyword(TokenText) && DictLookup(KeywordTable, TokenText, value)
-                      ? static_cast<std::uint8_t>(value)
-                      : static_cast<std::uint8_t>(TokIdentifier);
+      TokenCode = MayBeKeyword(TokenText) ? KeywordCode(TokenText) : static_cast<std::uint8_t>(TokIdentifier);
     }
   else
     TokenCode = TokNone;

@@ -379,6 +379,25 @@ class Scanner {
   std::int16_t oneCharKeywords_[256];
   bool MayBeKeyword(std::string_view word) const;
   void ClearKeywordShortcuts();
+  // The keywords of up to 16 characters again, upper-cased and packed into
+  // two words each, in an open-addressed table: a word is told by two
+  // comparisons instead of a walk along a chain of texts. (KeywordTable
+  // stays the table the messages take keyword texts from.)
+  struct PackedKeyword {
+    std::uint64_t Low = 0, High = 0;  // characters 1-8 and 9-16, upper-cased
+    std::uint8_t Length = 0;          // 0: a free slot
+    std::uint8_t Code = 0;
+  };
+  static constexpr std::size_t kPackedSlots = 256;
+  static constexpr std::size_t kMaxPacked = 16;
+  PackedKeyword packedKeywords_[kPackedSlots];
+  std::size_t packedCount_ = 0;
+  bool longKeywords_ = false;   // a keyword of more than kMaxPacked characters was added
+  bool packedTooFew_ = false;   // more keywords than the table holds: the dictionary answers
+  static std::size_t PackedSlotOf(std::uint64_t low, std::uint64_t high, std::size_t length);
+  static void PackWord(std::string_view word, std::uint64_t& low, std::uint64_t& high);
+  /// The code of a keyword, or TokIdentifier.
+  std::uint8_t KeywordCode(std::string_view word) const;
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
   int lineLength_ = 0;                              // LineBuffer.size(), cached
   std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer

@@ -196,5 +196,35 @@ TEST(Tokens, LevelNineTableHoldsEveryTextInShortChains) {
   EXPECT_EQ(longest, 5u);
 }
 
+// Keywords are told apart through a packed copy of the table; whatever is
+// added, a word must get the code the dictionary holds for it.
+TEST(Tokens, EveryWordGetsTheCodeTheKeywordTableHolds) {
+  for (int extra : {0, 150}) {  // 150 more than the packed copy holds
+    TestScanner t;
+    t.scanner.AddKeyword("ABCDEFGHIJKLMNOP", 70);       // 16 characters, the most packed
+    t.scanner.AddKeyword("ABCDEFGHIJKLMNOPQRST", 71);   // longer
+    t.scanner.AddKeyword("end", 0x1C8);                 // registered again: the later wins, one byte of it
+    for (int i = 0; i < extra; ++i) t.scanner.AddKeyword("KW" + std::to_string(i), 72);
+    std::string source = "abcdefghijklmnop abcdefghijklmnopqrst abcdefghijklmnoq abcdefghijklmnopqrs\r\n"
+                         "End ends en BEGIN begun kw0 kw149 kw150 Kw_0 implementation implementatio";
+    std::vector<std::string> words;
+    std::vector<int> codes;
+    for (const Token& token : Significant(t.ScanText(source + "\r\n"))) {
+      words.push_back(token.Text);
+      codes.push_back(token.Code);
+    }
+    ASSERT_EQ(words.size(), 15u);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      std::uint32_t value = 0;
+      const int expected = DictLookup(t.scanner.KeywordTable, words[i], value) ? static_cast<int>(value) : TokIdentifier;
+      EXPECT_EQ(codes[i], expected) << words[i] << " with " << extra << " more";
+    }
+    EXPECT_EQ(codes[0], 70);
+    EXPECT_EQ(codes[1], 71);
+    EXPECT_EQ(codes[4], 0xC8);
+    EXPECT_EQ(codes[9], extra ? 72 : TokIdentifier);
+  }
+}
+
 }  // namespace
 }  // namespace unitdocs
