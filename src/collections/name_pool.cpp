@@ -48,7 +48,13 @@ NamePool::NamePool(std::int32_t capacity, std::int32_t growth) {
 void NamePool::FailIndex() { RunError(213); }
 
 NameId NamePool::Lookup(const NameKey& key) const {
-  if (slots_.empty()) return NoName;
+  if (slots_.empty()) {
+    if (count_ == 0) return NoName;
+    // Released: at most three quarters full again.
+    int bits = 6;
+    while ((std::size_t{1} << bits) / 4 * 3 < static_cast<std::size_t>(count_)) ++bits;
+    Rehash(bits);
+  }
   const std::size_t mask = slots_.size() - 1;
   const std::uint32_t hash = key.Hash();
   const std::uint32_t tag = TagOf(hash);
@@ -62,16 +68,22 @@ NameId NamePool::Lookup(const NameKey& key) const {
   }
 }
 
-void NamePool::Place(std::uint32_t hash, NameId index) {
+void NamePool::Place(std::uint32_t hash, NameId index) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
   slots_[i] = TagOf(hash) | static_cast<std::uint32_t>(index + 1);
 }
 
-void NamePool::Grow() {
+void NamePool::Grow() { Rehash(slots_.empty() ? 6 : slotBits_ + 1); }
+
+void NamePool::ReleaseHash() {
+  std::vector<std::uint32_t>().swap(slots_);
+  slotBits_ = 0;
+}
+
+void NamePool::Rehash(int bits) const {
   // The slots keep only part of each hash: the keys give the rest.
-  const int bits = slots_.empty() ? 6 : slotBits_ + 1;
   std::vector<std::uint32_t>(std::size_t{1} << bits, 0).swap(slots_);
   slotBits_ = bits;
   for (NameId index = 0; index < count_; ++index) {

@@ -93,6 +93,9 @@ class NamePool {
   }
   /// Number of names interned.
   std::int32_t Count() const { return count_; }
+  /// Frees the hash, for a run that is done looking names up (the help
+  /// file's sorts need the room); the next Lookup or Intern makes it again.
+  void ReleaseHash();
 
  private:
   // A name is stored as its length (one byte: both are cut at 255), its
@@ -111,8 +114,11 @@ class NamePool {
   [[noreturn]] static void FailIndex();
 
   void Grow();
+  /// Makes the hash anew with 2^bits slots for every name. The hash is only
+  /// a record of the names, hence const.
+  void Rehash(int bits) const;
   /// Stores index, of a name with that hash, in a free slot.
-  void Place(std::uint32_t hash, NameId index);
+  void Place(std::uint32_t hash, NameId index) const;
   /// The part of a slot that holds the hash's high bits.
   std::uint32_t TagOf(std::uint32_t hash) const {
     return static_cast<std::uint32_t>(std::uint64_t{hash} >> slotBits_ << slotBits_);
@@ -126,8 +132,8 @@ class NamePool {
   std::vector<std::unique_ptr<std::uint32_t[]>> entryBlocks_;
   int blockBits_;
   std::int32_t count_ = 0;
-  std::vector<std::uint32_t> slots_;  // 2^slotBits_ of them, or none; 0: free
-  int slotBits_ = 0;
+  mutable std::vector<std::uint32_t> slots_;  // 2^slotBits_ of them, or none; 0: free
+  mutable int slotBits_ = 0;
   std::vector<std::unique_ptr<char[]>> textBlocks_;
   std::size_t textBlockFree_ = 0;  // bytes left at the end of the last block
 };

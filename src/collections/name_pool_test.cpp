@@ -55,6 +55,20 @@ TEST(NamePool, LookupFindsOnlyInternedNames) {
   EXPECT_EQ(pool.Lookup("BETA"), 1);
   EXPECT_EQ(pool.Lookup("Gamma"), NoName);
   EXPECT_EQ(pool.Count(), 2);
+
+  // A released hash is made again by the next lookup or interning.
+  for (int i = 0; i < 100; ++i) pool.Intern("N" + std::to_string(i));
+  pool.ReleaseHash();
+  EXPECT_EQ(pool.Lookup("beta"), 1);
+  EXPECT_EQ(pool.Lookup("n99"), 101);
+  pool.ReleaseHash();
+  EXPECT_EQ(pool.Intern("ALPHA"), 0);
+  EXPECT_EQ(pool.Intern("Gamma"), 102);
+  EXPECT_EQ(pool.Lookup("GAMMA"), 102);
+  NamePool empty(0, 128);
+  empty.ReleaseHash();
+  EXPECT_EQ(empty.Lookup("X"), NoName);
+  EXPECT_EQ(empty.Intern("X"), 0);
 }
 
 TEST(CompareNames, IgnoresCaseThenComparesCodes) {

@@ -165,6 +165,7 @@ void SymbolTable::ReleaseLookupTables(const Symbol* also) {
   Unsettle();
   settling_ = false;
   std::vector<std::uint32_t>().swap(lastOfName_);
+  names_.ReleaseHash();
   // Scopes nest as deep as the declarations do (unit, object, method).
   std::vector<Scope*> pending{rootScope_.get()};
   if (also && also->Members) pending.push_back(also->Members.get());

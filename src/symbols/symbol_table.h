@@ -96,8 +96,9 @@ class SymbolTable {
   Symbol* FindSymbol(std::string_view name) const;
   /// For the end of the declarations: frees what only speeds up lookups by
   /// name (the tables of the scopes below RootScope and below the member
-  /// scope of also, and the record of the symbols of each name). Lookups
-  /// still find the same symbols, by a binary search in each large scope.
+  /// scope of also, the record of the symbols of each name, and the name
+  /// pool's hash, made again if a name is looked up). Lookups still find the
+  /// same symbols, by a binary search in each large scope.
   void ReleaseLookupTables(const Symbol* also);
 
   /// The name of symbol as first declared.
