@@ -249,19 +249,23 @@ void TexHelpWriter::AppendSortKey(const TopicRecord& record, std::string& key) {
 }
 
 std::string_view TexHelpWriter::UnitOf(const TopicRecord& record) const {
+  return Names().NameText(UnitNameOf(record));
+}
+
+NameId TexHelpWriter::UnitNameOf(const TopicRecord& record) const {
   const Scope* scope = record.Symbol != nullptr ? record.Symbol->Owner : nullptr;
   while (scope != nullptr && scope->OwnerSymbol != nullptr) {
     const Symbol* owner = scope->OwnerSymbol;
-    if (owner->Kind == KindUnit) return Names().NameText(owner->NameId);
+    if (owner->Kind == KindUnit) return owner->NameId;
     scope = owner->Owner;
   }
-  return {};
+  return NoName;
 }
 
 void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& keys) {
   const std::size_t count = static_cast<std::size_t>(Topics.Count());
-  // The keys back to back in keys, and upper-cased in upper, compared
-  // bytewise: the order without regard to case. Their first eight bytes,
+  // The keys back to back in keys, compared bytewise on UpperChar: the order
+  // without regard to case. Their first eight bytes, upper-cased,
   // zero-padded and read as a big-endian number, settle most comparisons
   // without reaching the text.
   struct Slot {
@@ -270,14 +274,15 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
     std::uint32_t Length;
   };
   std::vector<TopicRecord*> records;
-  std::vector<std::uint32_t> begins;  // of each key, by Index
+  std::vector<SortedTopic> byIndex;
   std::vector<Slot> slots;
-  sorted.resize(count);
   records.reserve(count);
-  begins.reserve(count + 1);
+  byIndex.reserve(count);
   slots.reserve(count);
+  // Room for names of average length from the start: growing by copies
+  // would touch fresh memory at each step.
   keys.clear();
-  std::string upper;
+  keys.reserve(count * 40);
   std::size_t contents = 0;  // the contents topic's slots, which come first
   for (TopicRecord* record : Topics) {
     const auto index = static_cast<std::uint32_t>(records.size());
@@ -286,44 +291,43 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
     const std::string_view key = std::string_view(keys).substr(begin);
     // A symbol's name is the item of its key; any other item is looked up.
     const Symbol* symbol = record->Symbol;
-    SortedTopic& topic = sorted[index];
-    topic.ItemName = symbol != nullptr && symbol->NameId != NoName ? symbol->NameId : Names().Lookup(SplitKey(key).Item);
-    topic.Unit = UnitOf(*record);
-    upper.resize(keys.size());
-    char* to = upper.data() + begin;
-    for (char c : key) *to++ = UpperChar(c);
+    const NameId item =
+        symbol != nullptr && symbol->NameId != NoName ? symbol->NameId : Names().Lookup(SplitKey(key).Item);
+    byIndex.push_back(SortedTopic{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(key.size()), item,
+                                  UnitNameOf(*record)});
     Slot slot{0, index, static_cast<std::uint32_t>(key.size())};
-    const char* up = upper.data() + begin;
-    for (std::size_t i = 0; i < 8; ++i) slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(up[i]) : 0u);
+    for (std::size_t i = 0; i < 8; ++i)
+      slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(UpperChar(key[i])) : 0u);
     records.push_back(record);
-    begins.push_back(static_cast<std::uint32_t>(begin));
     slots.push_back(slot);
     if (record->Topic == kContentsTopic) std::swap(slots[contents++], slots.back());
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file.
-  const char* text = upper.data();
-  const std::uint32_t* at = begins.data();
+  const char* text = keys.data();
+  const SortedTopic* at = byIndex.data();
   auto before = [text, at](const Slot& a, const Slot& b) {
     if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
     if (a.Length > 8 && b.Length > 8) {
-      int c = std::memcmp(text + at[a.Index] + 8, text + at[b.Index] + 8, std::min(a.Length, b.Length) - 8);
-      if (c != 0) return c < 0;
+      const char* x = text + at[a.Index].KeyBegin;
+      const char* y = text + at[b.Index].KeyBegin;
+      for (std::uint32_t i = 8, n = std::min(a.Length, b.Length); i < n; ++i) {
+        if (x[i] == y[i]) continue;
+        const auto cx = static_cast<unsigned char>(UpperChar(x[i])), cy = static_cast<unsigned char>(UpperChar(y[i]));
+        if (cx != cy) return cx < cy;
+      }
     }
     if (a.Length != b.Length) return a.Length < b.Length;
     return a.Index < b.Index;
   };
   std::sort(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(contents), before);
   std::sort(slots.begin() + static_cast<std::ptrdiff_t>(contents), slots.end(), before);
-  // sorted in the new order: the views of keys can be taken now that it no longer grows.
-  std::vector<SortedTopic> inOrder(count);
+  sorted.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const Slot& slot = slots[i];
     Topics.PutAt(static_cast<std::int32_t>(i), records[slot.Index]);
-    inOrder[i] = sorted[slot.Index];
-    inOrder[i].Key = std::string_view(keys).substr(at[slot.Index], slot.Length);
+    sorted[i] = byIndex[slot.Index];
   }
-  sorted.swap(inOrder);
 }
 
 void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
@@ -345,7 +349,7 @@ std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic
   auto at = std::lower_bound(shared.begin(), shared.end(), topic,
                              [](const SharedName& entry, std::int32_t t) { return entry.Topic < t; });
   for (; at != shared.end() && at->Topic == topic; ++at)
-    if (at->Name == id) return IndexEntries->QualifierOf(IndexEntries->EntryAt(at->Entry));
+    if (at->Name == id) return IndexEntries->Names().NameText(at->Qualifier);
   return {};
 }
 
@@ -369,16 +373,17 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     auto counted = [&nameUses](NameId id) { return id >= 0 && static_cast<std::size_t>(id) < nameUses.size(); };
     for (const IndexEntry* entry : index)
       if (counted(entry->NameId)) ++nameUses[static_cast<std::size_t>(entry->NameId)];
-    for (std::int32_t i = 0; i < index.Count(); ++i) {
-      const IndexEntry& entry = index.EntryAt(i);
-      if (counted(entry.NameId) && nameUses[static_cast<std::size_t>(entry.NameId)] >= 2)
-        shared.push_back(SharedName{entry.Topic, entry.NameId, i});
-    }
+    for (const IndexEntry* entry : index)
+      if (counted(entry->NameId) && nameUses[static_cast<std::size_t>(entry->NameId)] >= 2)
+        shared.push_back(SharedName{entry->Topic, entry->NameId, entry->QualifierId});
   }
 
   std::vector<SortedTopic> sorted;
-  std::string keys;  // what the sorted keys view
+  std::string keys;  // where the sorted keys are
   SortTopics(sorted, keys);
+  auto keyOf = [&keys](const SortedTopic& topic) {
+    return std::string_view(keys).substr(topic.KeyBegin, topic.KeyLength);
+  };
 
   // Each topic's markup is composed in line and written in one piece.
   std::string line;
@@ -386,10 +391,10 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   char lastKind = kNoKind;
   line = "\\begin{helpgrouping}{";
   if (Topics.Count() > 0) {
-    currentGroup = SplitKey(sorted[0].Key).Group;
+    currentGroup = SplitKey(keyOf(sorted[0])).Group;
     AppendEscaped(line, currentGroup);
     line += "}{";
-    AppendEscaped(line, sorted[0].Unit);
+    AppendEscaped(line, Names().NameText(sorted[0].UnitName));
   } else {
     line += "}{";
   }
@@ -402,13 +407,13 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     const std::int32_t topic = record.Topic;
     if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
       const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
-      KeyParts parts = SplitKey(sortedTopic.Key);
+      KeyParts parts = SplitKey(keyOf(sortedTopic));
       line.clear();
       if (parts.Group != currentGroup) {
         line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{";
         AppendEscaped(line, parts.Group);
         line += "}{";
-        AppendEscaped(line, sortedTopic.Unit);
+        AppendEscaped(line, Names().NameText(sortedTopic.UnitName));
         line += "}\r\n";
         currentGroup = parts.Group;
         lastKind = kNoKind;

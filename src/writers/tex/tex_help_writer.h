@@ -101,14 +101,16 @@ class TexHelpWriter : public TextHelpWriter {
   /// What the document needs of a sorted topic, gathered while its symbol
   /// is at hand.
   struct SortedTopic {
-    std::string_view Key;
-    std::string_view Unit;  // UnitOf the record
-    NameId ItemName;        // the name of the key's item, NoName when it is none
+    std::uint32_t KeyBegin, KeyLength;  // the key in the keys that SortTopics made
+    NameId ItemName;                    // the name of the key's item, NoName when it is none
+    NameId UnitName;                    // of the unit UnitOf names, NoName for none
   };
   /// Sorts Topics: the contents first, then by sort key without regard to
   /// case, equal keys in closing order. sorted receives each record's key
-  /// (a view of keys), unit and item name in the new order.
+  /// (its place in keys), unit and item name in the new order.
   void SortTopics(std::vector<SortedTopic>& sorted, std::string& keys);
+  /// The name of the unit that the topic's symbol belongs to, NoName for none.
+  NameId UnitNameOf(const TopicRecord& record) const;
   /// Appends the sort key of a stored topic to key.
   void AppendSortKey(const TopicRecord& record, std::string& key);
   /// Appends name escaped (blanks as blanks), each piece after the first on
@@ -119,7 +121,7 @@ class TexHelpWriter : public TextHelpWriter {
   struct SharedName {
     std::int32_t Topic;
     NameId Name;
-    std::int32_t Entry;  // in the index
+    NameId Qualifier;
   };
   /// The qualifier of the index entry with name id for topic when another
   /// entry has the same name; '' otherwise. REQUIRES the index in topic order,
