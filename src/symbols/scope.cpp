@@ -55,12 +55,12 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
 
 }  // namespace
 
-Scope::Scope(const NamePool& names, const SymbolBlocks& blocks, Symbol* ownerSymbol)
-    : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), names_(names), blocks_(blocks) {}
+Scope::Scope(const SymbolBlocks& blocks, Symbol* ownerSymbol)
+    : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), blocks_(blocks) {}
 
 void Scope::RebuildById(int bits) {
-  std::vector<std::uint32_t> fresh(std::size_t{1} << bits, 0);
-  byId_.swap(fresh);
+  std::unique_ptr<std::uint32_t[]> fresh(new std::uint32_t[std::size_t{1} << bits]());
+  byId_ = std::move(fresh);
   slotBits_ = bits;
   idCount_ = 0;
   Symbol* const* items = SortedLongCollection::begin();
@@ -68,19 +68,19 @@ void Scope::RebuildById(int bits) {
 }
 
 void Scope::ReleaseTable() {
-  std::vector<std::uint32_t>().swap(byId_);
+  byId_.reset();
   slotBits_ = 0;
   idCount_ = 0;
 }
 
 Symbol* Scope::FindSorted(NameId id) const {
   std::int32_t index;
-  if (id >= names_.Count()) return nullptr;
-  return FindKey(names_.NameKeyText(id), index) ? SortedLongCollection::begin()[index] : nullptr;
+  if (id >= Names().Count()) return nullptr;
+  return FindKey(Names().NameKeyText(id), index) ? SortedLongCollection::begin()[index] : nullptr;
 }
 
 void Scope::StoreById(NameId id, std::int32_t position) {
-  const std::size_t mask = byId_.size() - 1;
+  const std::size_t mask = (std::size_t{1} << slotBits_) - 1;
   const std::uint32_t hash = HashOf(id);
   std::size_t i = SlotOf(hash);
   while (byId_[i] != 0) i = (i + 1) & mask;
@@ -99,7 +99,7 @@ void Scope::InsertDeclared(Symbol* symbol, std::uint32_t number) {
       (count == 0 || CompareKeys(ItemKey(SortedLongCollection::begin()[count - 1]), ItemKey(symbol)) < 0);
   InsertAt(count, symbol);
   if (inOrder) sortedCount_ = count + 1;
-  if (!byId_.empty() && static_cast<std::size_t>(idCount_) + 1 <= byId_.size() / 4 * 3) {
+  if (byId_ && static_cast<std::size_t>(idCount_) + 1 <= (std::size_t{1} << slotBits_) / 4 * 3) {
     StoreById(symbol->NameId, count);
   } else if (count + 1 > kWithoutTable) {
     // At most three quarters full, so that probes stay short and always end
@@ -124,7 +124,7 @@ void Scope::SortInserted() {
   std::inplace_merge(items, items + sortedCount_, items + Count(), before);
   sortedCount_ = Count();
   // The symbols moved: the table points to their new slots.
-  if (!byId_.empty()) RebuildById(slotBits_);
+  if (byId_) RebuildById(slotBits_);
 }
 
 Symbol* ScopeLookup(const Scope& scope, std::string_view name) {

@@ -18,6 +18,7 @@
 // N log N comparisons rather than a block move each.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,9 +37,9 @@ struct DestroySymbols {
 
 class Scope final : public SortedLongCollection<Symbol*, std::string_view, DestroySymbols> {
  public:
-  /// An empty scope (capacity 0, growth 8, no duplicates) whose names live in
-  /// names and whose symbols are made in blocks.
-  Scope(const NamePool& names, const SymbolBlocks& blocks, Symbol* ownerSymbol);
+  /// An empty scope (capacity 0, growth 8, no duplicates) whose symbols are
+  /// made in blocks, and whose names live in the blocks' pool.
+  Scope(const SymbolBlocks& blocks, Symbol* ownerSymbol);
 
   /// Appends symbol, numbered number in the blocks, to the declaration chain
   /// and inserts it by name. A symbol whose name the scope holds already is
@@ -51,18 +52,18 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
 
   /// The symbol of that name in this scope alone, compared without regard to
   /// case; none when absent.
-  Symbol* Find(std::string_view name) const { return FindId(names_.Lookup(name)); }
+  Symbol* Find(std::string_view name) const { return FindId(Names().Lookup(name)); }
   /// The same for a name given by its index in the pool (none for NoName).
   Symbol* FindId(NameId id) const {
     if (id == NoName) return nullptr;
     Symbol* const* items = SortedLongCollection::begin();
-    if (byId_.empty()) {
+    if (!byId_) {
       if (Count() > kWithoutTable) return FindSorted(id);
       for (std::int32_t i = 0, n = Count(); i < n; ++i)
         if (items[i]->NameId == id) return items[i];
       return nullptr;
     }
-    const std::size_t mask = byId_.size() - 1;
+    const std::size_t mask = (std::size_t{1} << slotBits_) - 1;
     const std::uint32_t hash = HashOf(id);
     const std::uint32_t tag = TagOf(hash);
     for (std::size_t i = SlotOf(hash);; i = (i + 1) & mask) {
@@ -75,7 +76,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
     }
   }
   /// The pool the names of this scope live in.
-  const NamePool& Names() const { return names_; }
+  const NamePool& Names() const { return blocks_.Names(); }
 
   /// The sorted order, read by index (REQUIRES 0 <= index < Count, else
   /// run-time error 213), by range or by key.
@@ -110,7 +111,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
     return CompareNameKeys(key1, key2);
   }
   /// The symbol's upper-cased name.
-  std::string_view ItemKey(Symbol* item) const override { return names_.NameKeyText(item->NameId); }
+  std::string_view ItemKey(Symbol* item) const override { return Names().NameKeyText(item->NameId); }
 
   Symbol* OwnerSymbol;              // the symbol whose member scope this is
   Symbol* Ancestor = nullptr;       // the owner's parent, when it is an object type (SymbolTable::SetAncestor)
@@ -159,9 +160,8 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   /// Makes a table of 2^bits entries for every symbol of the scope.
   void RebuildById(int bits);
 
-  const NamePool& names_;
   const SymbolBlocks& blocks_;
-  std::vector<std::uint32_t> byId_;  // the same symbols by name; 2^slotBits_ entries (0: free), or none
+  std::unique_ptr<std::uint32_t[]> byId_;  // the same symbols by name; 2^slotBits_ entries (0: free), or none
   int slotBits_ = 0;
   std::int32_t idCount_ = 0;
   std::int32_t sortedCount_ = 0;       // the slots before it are in sorted order

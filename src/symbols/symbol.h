@@ -95,6 +95,13 @@ class SymbolBlocks {
   static constexpr std::uint32_t kNone = ~0u;
   static constexpr std::uint32_t kAliasBit = 1u << 31;
 
+  /// Blocks for symbols whose names live in names (borrowed).
+  explicit SymbolBlocks(const NamePool& names) : names_(names) {}
+  SymbolBlocks(const SymbolBlocks&) = delete;
+  SymbolBlocks& operator=(const SymbolBlocks&) = delete;
+  /// The pool of the symbols' names.
+  const NamePool& Names() const { return names_; }
+
   /// A new symbol of that kind (an AliasSymbol for KindAlias), and its number
   /// in number; a shortage of memory throws std::bad_alloc, as do 2^31 - 1
   /// symbols or aliases.
@@ -106,6 +113,7 @@ class SymbolBlocks {
   }
 
  private:
+  const NamePool& names_;
   RecordBlocks<Symbol> symbols_;
   RecordBlocks<AliasSymbol> aliases_;
 };

@@ -11,9 +11,9 @@
 namespace unitdocs {
 
 SymbolTable::SymbolTable(NamePool& names, TopicCounter& topics)
-    : SymbolError([](std::string_view message) { FatalError(message); }), names_(names), topics_(topics) {
+    : SymbolError([](std::string_view message) { FatalError(message); }), names_(names), topics_(topics), blocks_(names) {
   nullSymbol_ = std::make_unique<Symbol>(names_.Intern("Null identifier"), KindNamespace, nullptr);
-  rootScope_ = std::make_unique<Scope>(names_, blocks_, nullSymbol_.get());
+  rootScope_ = std::make_unique<Scope>(blocks_, nullSymbol_.get());
 }
 
 SymbolTable::~SymbolTable() = default;
@@ -63,14 +63,14 @@ void SymbolTable::PushScope(Symbol* symbol) {
     stack_.push_back(rootScope_.get());
     return;
   }
-  if (!symbol->Members) symbol->Members = std::make_unique<Scope>(names_, blocks_, symbol);
+  if (!symbol->Members) symbol->Members = std::make_unique<Scope>(blocks_, symbol);
   stack_.push_back(symbol->Members.get());
 }
 
 void SymbolTable::SetAncestor(Symbol* symbol, Symbol* ancestor) {
   if (!symbol->Members) {
     if (!ancestor) return;
-    symbol->Members = std::make_unique<Scope>(names_, blocks_, symbol);
+    symbol->Members = std::make_unique<Scope>(blocks_, symbol);
   }
   symbol->Members->Ancestor = ancestor;
 }
