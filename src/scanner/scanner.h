@@ -6,6 +6,7 @@
 // The parser reads the current token (TokenCode, TokenClass, TokenText) and
 // the other public state directly after each NextToken.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -25,9 +26,20 @@ namespace unitdocs {
 /// The first character of a word (an identifier or keyword). Characters from
 /// 128 up never belong to a word, although the case table maps some accented
 /// letters to A to Z.
-inline bool IsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+constexpr bool IsWordStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+namespace scanner_detail {
+// IsWordChar for each byte: the scanner asks it of every character of a word.
+inline constexpr auto kWordChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = IsWordStart(static_cast<char>(c)) || (c >= '0' && c <= '9');
+  return table;
+}();
+}  // namespace scanner_detail
+
 /// A later character of a word.
-inline bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9'); }
+inline bool IsWordChar(char c) { return scanner_detail::kWordChars[static_cast<unsigned char>(c)]; }
 
 struct RunSettings;
 
@@ -350,7 +362,8 @@ class Scanner {
   void TakeRunAfterCurrent(Keep keep) {
     const char* line = LineBuffer.data();
     int end = LinePos;  // index of the character after the current one
-    while (end < lineLength_ && keep(line[end])) ++end;
+    // The line ends in its CR, which keep refuses: no other bound is needed.
+    while (keep(line[end])) ++end;
     if (end == LinePos) return;
     AppendTokenRun(line + LinePos, static_cast<std::size_t>(end - LinePos));
     LinePos = end;

@@ -27,24 +27,31 @@ constexpr std::uint16_t kAccessDenied = 5;
 
 constexpr int kDiskReadError = 100;
 
-// True when one of the 8 bytes of word is b.
-inline bool HasByte(std::uint64_t word, unsigned char b) {
+// True when one of the 8 bytes of word is below n (n at most 128).
+inline bool HasByteBelow(std::uint64_t word, unsigned char n) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  std::uint64_t x = word ^ (kOnes * b);
-  return ((x - kOnes) & ~x & kHighs) != 0;
+  return ((word - kOnes * n) & ~word & kHighs) != 0;
 }
 
-// The first CR, LF or Ctrl-Z in [p, end), or end. Eight bytes are looked at
-// at a time while none of them is one of those.
-const char* FindLineEnd(const char* p, const char* end) {
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (HasByte(word, '\r') || HasByte(word, '\n') || HasByte(word, kCtrlZ)) break;
-    p += 8;
+// The first CR, LF or Ctrl-Z in [p, end), or end; tab is set when a tab
+// lies before it. Eight bytes are passed at a time while none of them is a
+// control character up to Ctrl-Z (which those, and the tab, all are).
+const char* FindLineEnd(const char* p, const char* end, bool& tab) {
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (!HasByteBelow(word, kCtrlZ + 1)) {
+        p += 8;
+        continue;
+      }
+    }
+    const char c = *p;
+    if (c == '\r' || c == '\n' || c == kCtrlZ) return p;
+    if (c == '\t') tab = true;
+    ++p;
   }
-  while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ) ++p;
   return p;
 }
 
@@ -288,12 +295,13 @@ bool Scanner::AtEndOfFile() {
 void Scanner::ReadSourceLine() {
   lineStart_ = bufferOffset_ + bufferPos_;
   LineBuffer.clear();
+  bool tab = false;
   // A line ends at LF, CR LF or a lone CR; a Ctrl-Z ends the file.
   for (;;) {
     if (bufferPos_ == bufferLength_ && !FillBuffer()) break;
     const char* start = buffer_.data() + bufferPos_;
     const char* end = buffer_.data() + bufferLength_;
-    const char* p = FindLineEnd(start, end);
+    const char* p = FindLineEnd(start, end, tab);
     std::size_t room = kMaxRawLine - LineBuffer.size();
     LineBuffer.append(start, std::min<std::size_t>(static_cast<std::size_t>(p - start), room));
     bufferPos_ += static_cast<std::size_t>(p - start);
@@ -307,7 +315,7 @@ void Scanner::ReadSourceLine() {
     break;
   }
   const int tabSize = static_cast<std::uint8_t>(TabSize);
-  if (ExpandTabs && tabSize != 0 && LineBuffer.find('\t') != std::string::npos) {
+  if (ExpandTabs && tabSize != 0 && tab && LineBuffer.find('\t') != std::string::npos) {
     DetabLineInto(LineBuffer, tabSize, rawLine_);
     LineBuffer.swap(rawLine_);
   }

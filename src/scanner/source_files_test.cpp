@@ -41,6 +41,9 @@ TEST(LineReader, ExpandsTabsToTheTabSize) {
       {1, true, "\tX", " X\r"},
       {0, false, "\tX", "\tX\r"},   // /T 0
       {256, true, "\tX", "\tX\r"},  // a low byte of 0 expands nothing
+      // Past the first eight bytes, beside other control bytes.
+      {8, true, "abcdefghij\tX\x01y\x19z\t", "abcdefghij      X\x01y\x19z   \r"},
+      {8, true, "abcdefghijklmnop\x1B\x1Fq", "abcdefghijklmnop\x1B\x1Fq\r"},
   };
   for (const Case& c : cases) {
     RunSettings settings;
