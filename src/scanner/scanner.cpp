@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <iostream>
 #include <unordered_set>
 
@@ -17,6 +18,38 @@ inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 inline bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// What a token that starts with a character can be, so that one look-up
+// picks its reader.
+enum CharKind : std::uint8_t {
+  KindSingle,     // a symbol of its own
+  KindLineEnd,    // the CR that ends every line
+  KindBlank,      // blanks and control characters
+  KindParen,      // "(": "(*", "(." or itself
+  KindPairStart,  // ":", "<", ">", ".": maybe the first of two
+  KindWord,
+  KindBrace,      // "{"
+  KindString,     // "'" or "#"
+  KindNumber,     // "$" or a digit
+};
+
+constexpr auto kCharKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    std::uint8_t kind = KindSingle;
+    if (ch == '\r') kind = KindLineEnd;
+    else if (c <= 32) kind = KindBlank;
+    else if (ch == '(') kind = KindParen;
+    else if (ch == ':' || ch == '<' || ch == '>' || ch == '.') kind = KindPairStart;
+    else if (IsWordStart(ch)) kind = KindWord;
+    else if (ch == '{') kind = KindBrace;
+    else if (ch == '\'' || ch == '#') kind = KindString;
+    else if (ch == '$' || (ch >= '0' && ch <= '9')) kind = KindNumber;
+    kinds[c] = kind;
+  }
+  return kinds;
+}();
 
 }  // namespace
 
@@ -246,35 +279,44 @@ void Scanner::NextToken() {
   } else if (ScanActive) {
     const char c = CurrentChar;
     const char next = LookaheadChar;
-    if (c == '\r') {
-      TokenText.assign("\r\n");
-      TokenClass = ClassSpace;
-    } else if (IsBlankOrControl(c)) {
-      TokenClass = ClassSpace;
-      AppendToken(c);
-      TakeRunAfterCurrent([](char x) { return IsBlankOrControl(x) && x != '\r'; });
-    } else if (c == '(' && next == '*') {
-      ReadCommentStart(true);
-    } else if ((c == ':' && next == '=') || (c == '<' && (next == '>' || next == '=')) ||
-               (c == '>' && next == '=') || (c == '.' && (next == '.' || next == ')')) ||
-               (c == '(' && next == '.')) {
-      TokenClass = ClassWord;
-      AppendToken(c);
-      AppendToken(next);
-      AdvanceChar();
-    } else if (IsWordStart(c)) {
-      TokenClass = ClassWord;
-      AppendToken(c);
-      TakeRunAfterCurrent(IsWordChar);
-    } else if (c == '{') {
-      ReadCommentStart(false);
-    } else if (c == '\'' || c == '#') {
-      ReadString();
-    } else if (c == '$' || IsDigit(c)) {
-      ReadNumber();
-    } else {
-      TokenClass = ClassWord;
-      AppendToken(c);
+    bool pair = false;
+    switch (kCharKinds[static_cast<unsigned char>(c)]) {
+      case KindLineEnd:
+        TokenText.assign("\r\n");
+        TokenClass = ClassSpace;
+        break;
+      case KindBlank:
+        TokenClass = ClassSpace;
+        TakeRunFromCurrent([](char x) { return IsBlankOrControl(x) && x != '\r'; });
+        break;
+      case KindParen:
+        if (next == '*') {
+          ReadCommentStart(true);
+          break;
+        }
+        pair = next == '.';
+        [[fallthrough]];
+      case KindPairStart:
+        pair = pair || (c == ':' && next == '=') || (c == '<' && (next == '>' || next == '=')) ||
+               (c == '>' && next == '=') || (c == '.' && (next == '.' || next == ')'));
+        TokenClass = ClassWord;
+        AppendToken(c);
+        if (pair) {
+          AppendToken(next);
+          AdvanceChar();
+        }
+        break;
+      case KindWord:
+        TokenClass = ClassWord;
+        TakeRunFromCurrent(IsWordChar);
+        break;
+      case KindBrace: ReadCommentStart(false); break;
+      case KindString: ReadString(); break;
+      case KindNumber: ReadNumber(); break;
+      default:
+        TokenClass = ClassWord;
+        AppendToken(c);
+        break;
     }
   } else {
     ReadSkippedText();
@@ -405,8 +447,7 @@ void Scanner::ReadComment() {
   const char closing = CommentParenStar ? '*' : '}';
   for (;;) {
     if (CurrentChar != '\r' && CurrentChar != closing) {
-      AppendToken(CurrentChar);
-      TakeRunAfterCurrent([closing](char x) { return x != '\r' && x != closing; });
+      TakeRunFromCurrent([closing](char x) { return x != '\r' && x != closing; });
       AdvanceChar();
       continue;
     }
@@ -449,8 +490,7 @@ void Scanner::ReadSkippedText() {
     TokenClass = ClassSpace;
   } else {
     TokenClass = ClassComment;
-    AppendToken(c);
-    TakeRunAfterCurrent([](char x) { return x != '\r' && x != '(' && x != '{'; });
+    TakeRunFromCurrent([](char x) { return x != '\r' && x != '(' && x != '{'; });
   }
 }
 

@@ -355,17 +355,17 @@ class Scanner {
     std::size_t room = MaxTokenLength - TokenText.size();
     TokenText.append(text, count < room ? count : room);
   }
-  /// Takes the characters after the current one while keep(c) holds, as
-  /// AdvanceChar and AppendToken one at a time would, but in one step.
+  /// Appends the current character and those after it while keep(c) holds,
+  /// as AdvanceChar and AppendToken one at a time would, but in one step.
   /// REQUIRES keep('\r') is false: the run ends within the line.
   template <class Keep>
-  void TakeRunAfterCurrent(Keep keep) {
+  void TakeRunFromCurrent(Keep keep) {
     const char* line = LineBuffer.data();
     int end = LinePos;  // index of the character after the current one
     // The line ends in its CR, which keep refuses: no other bound is needed.
     while (keep(line[end])) ++end;
+    AppendTokenRun(line + LinePos - 1, static_cast<std::size_t>(end - LinePos + 1));
     if (end == LinePos) return;
-    AppendTokenRun(line + LinePos, static_cast<std::size_t>(end - LinePos));
     LinePos = end;
     CurrentChar = line[end - 1];
     LookaheadChar = end < lineLength_ ? line[end] : ' ';
