@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "collections/name_key_sort.h"
+
 namespace unitdocs {
 
 IndexEntryList::IndexEntryList(NamePool& names, std::int32_t capacity, std::int32_t growth)
@@ -31,19 +33,14 @@ void IndexEntryList::Insert(IndexEntry* entry) {
   sequenceInOrder_ = false;  // its Sequence is the caller's
 }
 
-namespace {
-
-// What a sort compares, gathered beside each entry: comparing slots of one
+// What a sort orders by, gathered beside each entry: dealing slots of one
 // array costs no visits to the entries and the names they point to, which
-// lie all over the heap in a large run. Only entries of equal name and topic
-// are told apart by their Sequence, read from the entries themselves.
-struct SortSlot {
+// lie all over the heap in a large run.
+struct IndexEntryList::SortSlot {
   std::uint32_t NameRank;  // place of the name in key order; 0 when sorting by topic
   std::int32_t Topic;
   IndexEntry* Entry;
 };
-
-}  // namespace
 
 bool IndexEntryList::RankNames() const {
   const std::int32_t count = Count();
@@ -53,37 +50,18 @@ bool IndexEntryList::RankNames() const {
     if (items[i]->NameId < NoName || items[i]->NameId >= names) return false;  // the plain path reports it
   if (rankedNames_ == names) return true;
   try {
-    // Sorted by the first 16 bytes of the key first, big-endian and padded
-    // with zeros, which orders as the keys do; only longer keys with equal
-    // prefixes need the whole keys, which lie all over the heap.
-    struct Ranked {
-      std::uint64_t High;
-      std::uint64_t Low;
-      NameId Id;
-    };
-    std::vector<Ranked> ids;
-    ids.reserve(static_cast<std::size_t>(names) + 1);
-    auto bytes = [](std::string_view key, std::size_t from) {
-      std::uint64_t word = 0;
-      for (std::size_t k = from; k < from + 8; ++k)
-        word = (word << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
-      return word;
-    };
-    for (NameId id = NoName; id < names; ++id) {
-      std::string_view key = KeyOf(id);
-      ids.push_back({bytes(key, 0), bytes(key, 8), id});
-    }
-    auto compare = [this](const Ranked& a, const Ranked& b) {
-      if (a.High != b.High) return a.High < b.High ? -1 : 1;
-      if (a.Low != b.Low) return a.Low < b.Low ? -1 : 1;
-      return CompareNameKeys(KeyOf(a.Id), KeyOf(b.Id));
-    };
-    std::sort(ids.begin(), ids.end(), [&compare](const Ranked& a, const Ranked& b) { return compare(a, b) < 0; });
+    std::vector<NameId> ids(static_cast<std::size_t>(names) + 1);
+    for (NameId id = NoName; id < names; ++id) ids[static_cast<std::size_t>(id + 1)] = id;
+    SortByNameKey(ids.data(), ids.size(), [this](NameId id) { return KeyOf(id); });
+    // The pool holds each key once, so only the empty key can stand twice:
+    // for no name and for an interned empty name.
+    const NameId empty = names_.Lookup(std::string_view());
+    auto isEmpty = [empty](NameId id) { return id == NoName || id == empty; };
     rank_.assign(ids.size(), 0);
     std::uint32_t place = 0;
     for (std::size_t k = 0; k < ids.size(); ++k) {
-      if (k > 0 && compare(ids[k - 1], ids[k]) != 0) ++place;
-      rank_[static_cast<std::size_t>(ids[k].Id + 1)] = place;
+      if (k > 0 && !(isEmpty(ids[k - 1]) && isEmpty(ids[k]))) ++place;
+      rank_[static_cast<std::size_t>(ids[k] + 1)] = place;
     }
     rankedNames_ = names;
     return true;
@@ -103,31 +81,13 @@ void IndexEntryList::SettleAppended() const {
   const std::int32_t count = Count();
 
   // Many entries at once (the whole run's, when nothing looked before the
-  // file is written): one sort of the gathered keys, Sequence breaking ties,
-  // which is the stable merge of the settled part and the rest as long as
-  // every entry is the list's own and none was put in a place of its
-  // choosing: equal keys then stand in the order of their Sequence.
+  // file is written): the order of name, topic and Sequence, which is the
+  // stable merge of the settled part and the rest as long as every entry is
+  // the list's own and none was put in a place of its choosing: equal keys
+  // then stand in the order of their Sequence.
   if (count - settled_ >= count / 4 && sequenceInOrder_) {
     std::vector<SortSlot> slots;
-    bool ranked = SortMode != SortByName || RankNames();
-    if (ranked) {
-      try {
-        slots.resize(static_cast<std::size_t>(count));
-      } catch (const std::bad_alloc&) {
-        ranked = false;
-      }
-    }
-    if (ranked) {
-      for (std::int32_t i = 0; i < count; ++i) {
-        const IndexEntry* e = first[i];
-        slots[static_cast<std::size_t>(i)] = {SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u,
-                                              e->Topic, first[i]};
-      }
-      std::sort(slots.begin(), slots.end(), [](const SortSlot& a, const SortSlot& b) {
-        if (a.NameRank != b.NameRank) return a.NameRank < b.NameRank;
-        if (a.Topic != b.Topic) return a.Topic < b.Topic;
-        return a.Entry->Sequence < b.Entry->Sequence;
-      });
+    if (OrderBySlots(slots)) {
       for (std::int32_t i = 0; i < count; ++i) first[i] = slots[static_cast<std::size_t>(i)].Entry;
       settled_ = count;
       return;
@@ -142,38 +102,61 @@ void IndexEntryList::SettleAppended() const {
   settled_ = count;
 }
 
-void IndexEntryList::SortSettled(SortRandom& random) {
-  // The collection's own quicksort, on slots: the same comparisons give the
-  // same pivots drawn, so the order and the state of random are those that
-  // sorting the entries themselves gives.
+bool IndexEntryList::OrderBySlots(std::vector<SortSlot>& slots) const {
   const std::int32_t count = Count();
-  std::vector<SortSlot> slots;
-  bool ranked = count > 1 && (SortMode != SortByName || RankNames());
-  if (ranked) {
-    try {
-      slots.resize(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-      ranked = false;
+  if (SortMode == SortByName && !RankNames()) return false;
+  try {
+    slots.assign(static_cast<std::size_t>(count), SortSlot{0, 0, nullptr});
+    // Gathered in Sequence order, the last key; a Sequence out of place (an
+    // entry the list did not number) leaves the order to the comparisons.
+    IndexEntry* const* items = Base::begin();
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      IndexEntry* e = items[i];
+      const std::int32_t at = e->Sequence - 1;
+      if (at < 0 || at >= count || slots[static_cast<std::size_t>(at)].Entry != nullptr) return false;
+      const std::uint32_t rank = SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u;
+      slots[static_cast<std::size_t>(at)] = {rank, e->Topic, e};
+      if (i == 0 || e->Topic < lowest) lowest = e->Topic;
+      if (i == 0 || e->Topic > highest) highest = e->Topic;
     }
+    // Then stable counting sorts by topic and by name: each keeps the order
+    // of the keys after it among its equal keys.
+    std::vector<SortSlot> dealt(slots.size());
+    std::vector<std::uint32_t> starts;
+    auto deal = [&](std::size_t buckets, auto bucketOf) {
+      starts.assign(buckets + 1, 0);
+      for (const SortSlot& slot : slots) ++starts[bucketOf(slot) + 1];
+      for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
+      for (const SortSlot& slot : slots) dealt[starts[bucketOf(slot)]++] = slot;
+      slots.swap(dealt);
+    };
+    const std::uint64_t topics = static_cast<std::uint64_t>(static_cast<std::int64_t>(highest) - lowest) + 1;
+    if (topics <= 4 * static_cast<std::uint64_t>(count) + 4096) {
+      deal(static_cast<std::size_t>(topics),
+           [lowest](const SortSlot& slot) { return static_cast<std::size_t>(static_cast<std::int64_t>(slot.Topic) - lowest); });
+    } else {
+      std::stable_sort(slots.begin(), slots.end(), [](const SortSlot& a, const SortSlot& b) { return a.Topic < b.Topic; });
+    }
+    if (SortMode == SortByName) deal(rank_.size(), [](const SortSlot& slot) { return std::size_t{slot.NameRank}; });
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  if (!ranked) {
+}
+
+void IndexEntryList::SortSettled(SortRandom& random) {
+  // Name, topic and Sequence tell every two entries apart, so the order is
+  // the one the collection's quicksort gives, whatever the pivots.
+  std::vector<SortSlot> slots;
+  if (Count() < 2) return;
+  if (!OrderBySlots(slots)) {
     Base::Sort(random);
     return;
   }
   IndexEntry** items = Base::begin();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const IndexEntry* e = items[i];
-    slots[static_cast<std::size_t>(i)] = {SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u,
-                                          e->Topic, items[i]};
-  }
-  // CompareKeys while Sorting(): name, topic, then Sequence (never 0).
-  auto compare = [](const SortSlot& a, const SortSlot& b) {
-    if (a.NameRank != b.NameRank) return a.NameRank < b.NameRank ? -1 : 1;
-    if (a.Topic != b.Topic) return a.Topic < b.Topic ? -1 : 1;
-    return a.Entry->Sequence < b.Entry->Sequence ? -1 : 1;
-  };
-  sort_detail::QuickSort(slots.data(), 0, count - 1, random, compare);
-  for (std::int32_t i = 0; i < count; ++i) items[i] = slots[static_cast<std::size_t>(i)].Entry;
+  for (std::int32_t i = 0, n = Count(); i < n; ++i) items[i] = slots[static_cast<std::size_t>(i)].Entry;
 }
 
 int IndexEntryList::CompareKeys(const IndexEntry* a, const IndexEntry* b) const {

@@ -166,6 +166,12 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   void SettleAppended() const;
   /// The collection's sort, with the keys gathered beside the entries.
   void SortSettled(SortRandom& random);
+  struct SortSlot;
+  /// Fills slots with every entry in the order of the sort mode, Sequence
+  /// breaking ties, in time linear in the entries, the topic numbers' spread
+  /// and the names; false when an entry's Sequence or name is not one the
+  /// list gave, or memory is short.
+  bool OrderBySlots(std::vector<SortSlot>& slots) const;
   /// Makes rank_[id + 1] the place of name id among all the pool's names in
   /// key order (equal keys, equal ranks), unless it is so already; false
   /// when memory is short or an entry holds an id the pool never gave.

@@ -168,9 +168,9 @@ TEST(IndexEntryList, AppendedEntriesSettleInTheOrderOfSortedInsertion) {
   }
 }
 
-// The list sorts gathered copies of its keys; the order and the pivots
-// drawn must be those of the collection's quicksort on the entries.
-TEST(IndexEntryList, SortInGivesTheOrderAndPivotsOfTheCollectionSort) {
+// The list deals gathered copies of its keys; the order must be that of the
+// collection's quicksort on the entries, Sequence breaking ties.
+TEST(IndexEntryList, SortInGivesTheOrderOfTheCollectionSort) {
   NamePool names(0, 128);
   IndexEntryList list(names);
   NamePool otherNames(0, 128);
@@ -191,10 +191,66 @@ TEST(IndexEntryList, SortInGivesTheOrderAndPivotsOfTheCollectionSort) {
       int c = other.CompareKeys(a, b);
       return c != 0 ? c : (a->Sequence < b->Sequence ? -1 : 1);
     });
-    EXPECT_EQ(random.Seed, otherRandom.Seed) << "mode " << int(mode);
     std::vector<std::string> a = Entries(list);
     std::vector<std::string> b = Entries(other);
     EXPECT_EQ(a, b) << "mode " << int(mode);
+  }
+}
+
+// Names whose keys tie or nearly tie: no name and the empty name have one
+// key, "ab" and "AB" are one name, prefixes sort first, bytes above 127
+// after the rest (in both cases: "\x82t", "\x90T"). Both sort modes must
+// give the collection sort's order for every mix of them.
+TEST(IndexEntryList, EmptyAndHighByteNamesSortAsTheCollectionSortDoes) {
+  const char* const kNames[] = {"", "A", "AB", "ab", "\x82t", "\x90T", "\xFF", "Z", "A\xFF", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"};
+  NamePool names(0, 128);
+  IndexEntryList list(names);
+  NamePool otherNames(0, 128);
+  IndexEntryList other(otherNames);
+  for (int i = 0; i < 500; ++i) {
+    const std::int32_t topic = 2 + (i * 13) % 7;
+    if (i % 9 == 4) {
+      list.AddIndexEntryIds(NoName, NoName, topic);
+      other.AddIndexEntryIds(NoName, NoName, topic);
+    } else {
+      const char* name = kNames[(i * 5) % 11];
+      list.AddIndexEntry(name, "", topic);
+      other.AddIndexEntry(name, "", topic);
+    }
+  }
+  SortRandom random;
+  SortRandom otherRandom;
+  other.begin();
+  for (std::uint8_t mode : {SortByName, SortByTopic, SortByName}) {
+    list.SortIn(mode, random);
+    other.SortMode = mode;
+    SortBy(other, otherRandom, [&other](const IndexEntry* a, const IndexEntry* b) {
+      int c = other.CompareKeys(a, b);
+      return c != 0 ? c : (a->Sequence < b->Sequence ? -1 : 1);
+    });
+    EXPECT_EQ(Entries(list), Entries(other)) << "mode " << int(mode);
+  }
+}
+
+// Entries a caller made and numbered itself, Sequence 0 or repeated, still
+// sort by name and topic.
+TEST(IndexEntryList, CallersEntriesSortByTheirKeys) {
+  NamePool names(0, 128);
+  IndexEntryList list(names);
+  std::vector<IndexEntry> own(40);
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    own[i].NameId = names.Intern(std::string(1, static_cast<char>('A' + (i * 7) % 5)));
+    own[i].Topic = static_cast<std::int32_t>(2 + (i * 3) % 4);
+    own[i].Sequence = static_cast<std::int32_t>(i % 3);
+    list.Insert(&own[i]);
+  }
+  SortRandom random;
+  for (std::uint8_t mode : {SortByTopic, SortByName}) {
+    list.SortIn(mode, random);
+    ASSERT_EQ(list.Count(), 40);
+    for (std::int32_t i = 1; i < list.Count(); ++i) {
+      EXPECT_LE(list.CompareKeys(&list.EntryAt(i - 1), &list.EntryAt(i)), 0) << "mode " << int(mode) << " at " << i;
+    }
   }
 }
 
