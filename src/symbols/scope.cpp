@@ -1,6 +1,9 @@
 #include "symbols/scope.h"
 
 #include <algorithm>
+#include <new>
+
+#include "collections/name_key_sort.h"
 
 #include "util/run_end.h"
 
@@ -120,8 +123,14 @@ void Scope::SortInserted() {
   // Names in one scope differ, so the order is the same whatever the sort.
   auto before = [this](Symbol* a, Symbol* b) { return CompareKeys(ItemKey(a), ItemKey(b)) < 0; };
   Symbol** items = SortedLongCollection::begin();
-  std::sort(items + sortedCount_, items + Count(), before);
-  std::inplace_merge(items, items + sortedCount_, items + Count(), before);
+  Symbol** from = items + sortedCount_;
+  const std::size_t fresh = static_cast<std::size_t>(Count() - sortedCount_);
+  try {
+    SortByNameKey(from, fresh, [this](Symbol* symbol) { return ItemKey(symbol); });
+  } catch (const std::bad_alloc&) {
+    std::sort(from, items + Count(), before);  // in place, for want of room to deal
+  }
+  std::inplace_merge(items, from, items + Count(), before);
   sortedCount_ = Count();
   // The symbols moved: the table points to their new slots.
   if (byId_) RebuildById(slotBits_);

@@ -250,8 +250,9 @@ TEST_F(SymbolTableTest, ManySymbolsStayFindable) {
 // The sorted order is put together when read; reads between declarations,
 // in any order of names, see every symbol in its place.
 TEST_F(SymbolTableTest, SortedOrderHoldsWhateverTheDeclarationOrder) {
-  const std::vector<std::vector<std::string>> batches = {
-      {"Kilo", "Lima", "Mike"}, {"Echo", "delta", "Charlie"}, {"Zulu", "alpha", "November", "bravo"}, {"Oscar"}};
+  std::vector<std::vector<std::string>> batches = {
+      {"Kilo", "Lima", "Mike"}, {"Echo", "delta", "Charlie"}, {"Zulu", "alpha", "November", "bravo"}, {"Oscar"}, {}};
+  for (int i = 0; i < 300; ++i) batches.back().push_back((i % 2 ? "Big" : "big") + std::to_string((i * 37) % 300));
   std::vector<std::string> all;
   for (const auto& batch : batches) {
     for (const std::string& name : batch) table.DeclareSymbol(name, KindConst);
