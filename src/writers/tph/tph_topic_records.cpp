@@ -5,6 +5,7 @@
 #include <new>
 #include <numeric>
 
+#include "collections/word_sort.h"
 #include "storage/memory_stream.h"
 #include "writers/tph/nibble_stream.h"
 #include "writers/tph/tph_help_writer.h"
@@ -211,14 +212,11 @@ bool TphHelpWriter::WriteTopics(Stream& out) {
   const std::int32_t count = TopicCount();
   std::vector<std::int32_t> order(static_cast<std::size_t>(std::max(count, 0)));
   std::iota(order.begin(), order.end(), 1);
-  auto key = [this](std::int32_t t) {
+  // The topics are in number order already, which the sort keeps among
+  // equal offsets.
+  StableSortByWord(order.data(), order.size(), [this](std::int32_t t) {
     std::int64_t off = ContextAt(t);
-    return off < 0 ? INT64_MAX : off;
-  };
-  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    std::int64_t ka = key(a);
-    std::int64_t kb = key(b);
-    return ka != kb ? ka < kb : a < b;
+    return off < 0 ? std::uint64_t{INT64_MAX} : static_cast<std::uint64_t>(off);
   });
 
   struct WritingFlag {

@@ -1,0 +1,55 @@
+#include "collections/word_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace unitdocs {
+namespace {
+
+// The order of a stable comparison sort: by key, equal keys in their order.
+void ExpectStableOrder(const std::vector<std::uint64_t>& keys, const std::string& label) {
+  std::vector<std::uint32_t> want(keys.size());
+  std::iota(want.begin(), want.end(), 0u);
+  std::vector<std::uint32_t> got = want;
+  std::stable_sort(want.begin(), want.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  StableSortByWord(got.data(), got.size(), [&keys](std::uint32_t i) { return keys[i]; });
+  ASSERT_EQ(got, want) << label;
+}
+
+TEST(StableSortByWord, GivesTheStableComparisonOrder) {
+  ExpectStableOrder({}, "none");
+  ExpectStableOrder({5}, "one");
+  ExpectStableOrder({UINT64_MAX, 0, INT64_MAX, 1, UINT64_MAX, 0}, "extremes");
+  std::uint32_t seed = 3;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint64_t>(seed >> 8);
+  };
+  // Sizes around the cut-over to comparison sorting, keys that differ in
+  // the low byte only, in the high byte only, in every byte, or not at all,
+  // with many keys equal.
+  for (std::size_t n : {255u, 256u, 257u, 5000u}) {
+    std::vector<std::uint64_t> low, high, all, same, offsets;
+    for (std::size_t i = 0; i < n; ++i) {
+      low.push_back(0x1234567800000000u | (next() % 7));
+      high.push_back((next() % 5) << 56 | 0xABu);
+      all.push_back(next() << 40 ^ next() << 20 ^ next());
+      same.push_back(42);
+      offsets.push_back(i % 3 == 0 ? std::uint64_t{INT64_MAX} : next() % 100000);  // no text: last
+    }
+    const std::string size = " " + std::to_string(n);
+    ExpectStableOrder(low, "low byte" + size);
+    ExpectStableOrder(high, "high byte" + size);
+    ExpectStableOrder(all, "every byte" + size);
+    ExpectStableOrder(same, "one key" + size);
+    ExpectStableOrder(offsets, "offsets" + size);
+  }
+}
+
+}  // namespace
+}  // namespace unitdocs
