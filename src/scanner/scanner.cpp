@@ -1,6 +1,7 @@
 #include "scanner/scanner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <iostream>
 #include <unordered_set>
@@ -447,7 +448,7 @@ void Scanner::ReadComment() {
   const char closing = CommentParenStar ? '*' : '}';
   for (;;) {
     if (CurrentChar != '\r' && CurrentChar != closing) {
-      TakeRunFromCurrent([closing](char x) { return x != '\r' && x != closing; });
+      TakeCommentRunFromCurrent(closing);
       AdvanceChar();
       continue;
     }
@@ -477,6 +478,26 @@ void Scanner::ReadComment() {
     HandleDirective();
   else if (ScanActive && CommentHook)
     CommentHook();
+}
+
+void Scanner::TakeCommentRunFromCurrent(char closing) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto hasByte = [](std::uint64_t word, unsigned char b) {
+    const std::uint64_t x = word ^ (kOnes * b);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  const char* line = LineBuffer.data();
+  int end = LinePos;  // index of the character after the current one
+  while (end + 8 <= lineLength_) {
+    std::uint64_t word;
+    std::memcpy(&word, line + end, 8);
+    if (hasByte(word, '\r') || hasByte(word, static_cast<unsigned char>(closing))) break;
+    end += 8;
+  }
+  // The line ends in its CR: no other bound is needed.
+  while (line[end] != '\r' && line[end] != closing) ++end;
+  TakeRunTo(end);
 }
 
 void Scanner::ReadSkippedText() {

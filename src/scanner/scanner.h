@@ -364,11 +364,20 @@ class Scanner {
     int end = LinePos;  // index of the character after the current one
     // The line ends in its CR, which keep refuses: no other bound is needed.
     while (keep(line[end])) ++end;
+    TakeRunTo(end);
+  }
+  /// TakeRunFromCurrent for the text of a comment: to the next CR or closing
+  /// character, eight characters at a time.
+  void TakeCommentRunFromCurrent(char closing);
+  /// Appends the characters from the current one to the one before end and
+  /// makes the last of them current. REQUIRES LinePos <= end < lineLength_.
+  void TakeRunTo(int end) {
+    const char* line = LineBuffer.data();
     AppendTokenRun(line + LinePos - 1, static_cast<std::size_t>(end - LinePos + 1));
     if (end == LinePos) return;
     LinePos = end;
     CurrentChar = line[end - 1];
-    LookaheadChar = end < lineLength_ ? line[end] : ' ';
+    LookaheadChar = line[end];  // the CR at the latest
   }
   void StartSkipping();
   // File reading: only the top file is read, through one shared buffer.

@@ -104,6 +104,12 @@ TEST(Tokens, CommentsDoNotNest) {
       {"(* } *) x", {Comment("(* } *)"), Word(1, "x")}},
       {"{}(**)", {Comment("{}"), Comment("(**)")}},
       {"a{b}c", {Word(1, "a"), Comment("{b}"), Word(1, "c")}},
+      // Long enough to be read eight characters at a time.
+      {"{0123456789abcdef} x", {Comment("{0123456789abcdef}"), Word(1, "x")}},
+      {"{0123456}{01234567}", {Comment("{0123456}"), Comment("{01234567}")}},
+      {"(* a*b*c 0123456789 *a *) x", {Comment("(* a*b*c 0123456789 *a *)"), Word(1, "x")}},
+      {"(*0123456789abcd*) x", {Comment("(*0123456789abcd*)"), Word(1, "x")}},
+      {"{0123456789 (* *) abcdef}", {Comment("{0123456789 (* *) abcdef}")}},
   };
   for (const Case& c : cases) {
     TestScanner t;
@@ -123,6 +129,16 @@ TEST(Tokens, CommentOverThreeLinesIsThreePieces) {
   }
   EXPECT_EQ(pieces, (Tokens{Comment("{one\r\n"), Comment("two\r\n"), Comment("three}")}));
   EXPECT_EQ(inComment, (std::vector<bool>{true, true, false}));
+  // Pieces of every length around the eight characters looked at at once.
+  for (std::size_t length = 0; length <= 20; ++length) {
+    TestScanner u;
+    const std::string text(length, 'c');
+    u.scanner.OpenSourceText("TEST.PAS", "(*" + text + "\r\n" + text + "*) x\r\n");
+    u.scanner.NextToken();
+    EXPECT_EQ(u.scanner.TokenText, "(*" + text + "\r\n") << length;
+    u.scanner.NextToken();
+    EXPECT_EQ(u.scanner.TokenText, text + "*)") << length;
+  }
 }
 
 TEST(Tokens, CommentHookSeesEachActivePieceButNoDirective) {
