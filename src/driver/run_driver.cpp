@@ -125,7 +125,7 @@ void RunDriver::Run() {
   unitList_ = symbols_.NewSymbol("Unit list", KindNamespace);
   state_ = std::make_unique<RunState>(Settings, scanner_, symbols_, names_, topics_, Queue);
   RunState& run = *state_;
-  run.UnitListSymbol = unitList_.get();
+  run.UnitListSymbol = unitList_;
   run.UnitCount = 0;
   parser_ = std::make_unique<Parser>(run);
   scanner_.CommentHook = [this] { parser_->HideHook(); };
@@ -187,7 +187,7 @@ void RunDriver::Run() {
   if (scanner_.LinesRead > 0) WriteStatistics();
 
   // Nothing is declared or looked up by name from here on.
-  symbols_.ReleaseLookupTables(unitList_.get());
+  symbols_.ReleaseLookupTables(unitList_);
   // Freed tables lie between blocks that stay; the file's sorts would take
   // fresh pages beside them.
   ReturnFreeMemory();

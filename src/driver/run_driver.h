@@ -92,7 +92,7 @@ class RunDriver {
   ProgressHook progress_;
   SymbolTable symbols_{names_, topics_};
   Scanner scanner_;
-  std::unique_ptr<Symbol> unitList_;
+  Symbol* unitList_ = nullptr;
   std::unique_ptr<HelpWriter> writer_;
   std::unique_ptr<RunState> state_;
   std::unique_ptr<Parser> parser_;

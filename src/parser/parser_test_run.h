@@ -75,14 +75,14 @@ class ParserTestRun {
   int Run() {
     try {
       unitList = symbols.NewSymbol("Unit list", KindNamespace);
-      run.UnitListSymbol = unitList.get();
+      run.UnitListSymbol = unitList;
       run.ContentsTopic = writer->NewTopic(topics.AllocateTopic(), nullptr);
       run.ContentsTopicNumber = run.ContentsTopic->Topic;
       writer->SetMainTopic(run.ContentsTopicNumber);
       run.CollectPass = true;
       run.WritePass = false;
       for (int pass = 0; pass < 2; ++pass) {
-        symbols.PushScope(unitList.get());
+        symbols.PushScope(unitList);
         run.CurrentSymbol = nullptr;
         while (SourceEntry* entry = queue.NextPending()) {
           parser.ProcessUnit(*entry);
@@ -98,7 +98,7 @@ class ParserTestRun {
       if (writer->TopicCount() > 0) {
         run.CurrentTopic = std::move(run.ContentsTopic);
         run.CurrentTopic->WriteLine("Contents of " + BaseNamePart(settings.OutputFileName) + " help file ");
-        symbols.PushScope(unitList.get());
+        symbols.PushScope(unitList);
         parser.WriteKindTable("Units:", UnitListKinds);
         symbols.PopScope();
         writer->IndexEntries->AddIndexEntry("Contents", settings.OutputFileName, run.ContentsTopicNumber);
@@ -129,7 +129,7 @@ class ParserTestRun {
 
   /// The topic of a name as pass 1 declared it (dotted names allowed).
   std::int32_t TopicOfName(std::string_view name) {
-    symbols.PushScope(unitList.get());
+    symbols.PushScope(unitList);
     Symbol* s = symbols.FindSymbol(name);
     symbols.PopScope();
     return s ? s->Topic : -1;
@@ -161,7 +161,7 @@ class ParserTestRun {
   std::unique_ptr<TxtHelpWriter> writer;
   RunState run{settings, scanner, symbols, names, topics, queue};
   Parser parser{run};
-  std::unique_ptr<Symbol> unitList;
+  Symbol* unitList = nullptr;
 
  private:
   std::filesystem::path dir_;

@@ -258,19 +258,19 @@ void Parser::WriteDescendants(Symbol* object) {
   if (!descendantsValid_) BuildDescendants();
   descendantPath_.clear();
   descendantPath_.push_back(object);
-  DescendantsOf(object, -1, object->Owner);
+  DescendantsOf(object, -1, object->Owner());
 }
 
 void Parser::BuildDescendants() {
   descendants_.clear();
   descendantsValid_ = true;
   Symbol* unitList = run_.UnitListSymbol;
-  if (!unitList || !unitList->Members) return;
-  const Scope& units = *unitList->Members;
+  if (!unitList || !unitList->Members()) return;
+  const Scope& units = *unitList->Members();
   for (std::int32_t i = 0; i < units.Count(); ++i) {
     Symbol* unit = units.ItemAt(i);
-    if (!unit->Members) continue;
-    const Scope& members = *unit->Members;
+    if (!unit->Members()) continue;
+    const Scope& members = *unit->Members();
     for (std::int32_t j = 0; j < members.Count(); ++j) {
       Symbol* symbol = members.ItemAt(j);
       if (Symbol* ancestor = symbol->Ancestor()) descendants_[ancestor].emplace_back(unit, symbol);
@@ -300,7 +300,7 @@ void Parser::DescendantsOf(Symbol* object, int level, const Scope* home) {
     text_.assign(static_cast<std::size_t>(level), ' ');
     topic.WriteText(text_);
     std::string name;
-    if (descendant->Owner != home) {
+    if (descendant->Owner() != home) {
       name = symbols().SymbolName(*unit);
       name += '.';
     }

@@ -50,7 +50,7 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
     if (next->Kind == KindAlias) {
       next = static_cast<const AliasSymbol*>(next)->Target;
     } else {
-      scope = next->Members.get();
+      scope = next->Members();
       if (!scope) return nullptr;
     }
   }

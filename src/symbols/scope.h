@@ -130,7 +130,8 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   using SortedLongCollection::PutAt;
   using SortedLongCollection::Sort;
 
-  friend class SymbolTable;  // marks the scopes whose lookups it remembers
+  friend class SymbolTable;   // marks the scopes whose lookups it remembers
+  friend class SymbolBlocks;  // numbers the scopes
 
   /// Puts the symbols appended since the sorted order was last read in their
   /// places. The sorted order is what the scope holds; the slots are only its
@@ -167,6 +168,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   std::int32_t sortedCount_ = 0;       // the slots before it are in sorted order
   std::uint32_t settledGeneration_ = 0;  // see SymbolTable::SettleStack
   std::int32_t settledPosition_ = 0;     // its place on the stack when settled
+  std::uint32_t number_ = SymbolBlocks::kNone;  // in blocks_
 };
 
 /// The symbol of that name in scope; failing that, when the scope belongs to

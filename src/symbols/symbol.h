@@ -2,12 +2,14 @@
 // A declared name: its kind, its topic, its member scope and, for an object
 // type, its parent.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <vector>
 
 #include "collections/name_pool.h"
-#include "collections/record_blocks.h"
 
 namespace unitdocs {
 
@@ -26,16 +28,17 @@ enum SymbolKind : std::uint8_t {
 };
 
 class Scope;
+class SymbolBlocks;
 
-/// A symbol is a small record (32 bytes) with no virtual functions: the
+/// A symbol is a small record (24 bytes) with no virtual functions: the
 /// symbol table makes millions of them. One of kind KindAlias is always an
-/// AliasSymbol. Where another symbol is linked for the table's own use, it
-/// goes by its number in SymbolBlocks, half the size of a pointer.
+/// AliasSymbol. Scopes and other symbols go by their numbers in the
+/// SymbolBlocks the symbol was made in, half the size of a pointer; the
+/// blocks are found from the symbol's own address.
 class Symbol {
  public:
-  Symbol(unitdocs::NameId nameId, std::uint8_t kind, Scope* owner);
-  /// Destroys the member scope and with it every symbol in it.
-  ~Symbol();
+  /// REQUIRES: made by SymbolBlocks (owner is a scope number or kNone).
+  Symbol(unitdocs::NameId nameId, std::uint8_t kind, std::uint32_t owner);
   Symbol(const Symbol&) = delete;
   Symbol& operator=(const Symbol&) = delete;
 
@@ -48,6 +51,10 @@ class Symbol {
   /// An object type's parent (kept with its member scope, since only objects
   /// have one); none for other symbols.
   Symbol* Ancestor() const;
+  /// The top scope when it was created; none for NullSymbol.
+  Scope* Owner() const;
+  /// The member scope, created the first time the symbol is pushed; none before.
+  Scope* Members() const;
 
   unitdocs::NameId NameId;                // the name in GlobalNames
   std::int32_t Topic = 0;                 // 0 for none
@@ -62,10 +69,8 @@ class Symbol {
   std::uint32_t previousOfName_ : 26;
   // The next symbol declared in the same scope, by its number; none: all ones.
   std::uint32_t nextInScope_ = ~0u;
-
- public:
-  Scope* Owner;                           // the top scope when it was created; none for NullSymbol
-  std::unique_ptr<Scope> Members;         // created the first time the symbol is pushed
+  std::uint32_t owner_;            // the scope number of Owner, or all ones
+  std::uint32_t members_ = ~0u;    // the scope number of Members, or all ones
 };
 
 /// The second and later names of a variable or field list: it stands for the
@@ -73,7 +78,7 @@ class Symbol {
 /// another symbol.
 class AliasSymbol final : public Symbol {
  public:
-  AliasSymbol(unitdocs::NameId nameId, Scope* owner) : Symbol(nameId, KindAlias, owner) {}
+  AliasSymbol(unitdocs::NameId nameId, std::uint32_t owner) : Symbol(nameId, KindAlias, owner) {}
 
   Symbol* Target = nullptr;
 };
@@ -88,34 +93,80 @@ inline void DestroySymbol(Symbol* symbol) {
 
 /// The blocks the symbol table makes its symbols in, which number them:
 /// symbols in the order made, aliases (in blocks of their own, being larger)
-/// likewise with the top bit set. The blocks free their memory but destroy
-/// nothing: the scopes holding the symbols do.
+/// likewise with the top bit set; and every scope, numbered in the order
+/// made. The blocks own the scopes and free the symbols' memory; the scopes
+/// destroy the symbols they hold.
 class SymbolBlocks {
  public:
   static constexpr std::uint32_t kNone = ~0u;
   static constexpr std::uint32_t kAliasBit = 1u << 31;
 
   /// Blocks for symbols whose names live in names (borrowed).
-  explicit SymbolBlocks(const NamePool& names) : names_(names) {}
+  explicit SymbolBlocks(const NamePool& names);
+  ~SymbolBlocks();
   SymbolBlocks(const SymbolBlocks&) = delete;
   SymbolBlocks& operator=(const SymbolBlocks&) = delete;
   /// The pool of the symbols' names.
   const NamePool& Names() const { return names_; }
 
-  /// A new symbol of that kind (an AliasSymbol for KindAlias), and its number
-  /// in number; a shortage of memory throws std::bad_alloc, as do 2^31 - 1
-  /// symbols or aliases.
-  Symbol* Make(unitdocs::NameId id, std::uint8_t kind, Scope* owner, std::uint32_t& number);
+  /// A new symbol of that kind (an AliasSymbol for KindAlias) in no scope
+  /// yet, whose Owner is owner (may be none), and its number in number; a
+  /// shortage of memory throws std::bad_alloc, as do 2^31 - 1 symbols or
+  /// aliases.
+  Symbol* Make(unitdocs::NameId id, std::uint8_t kind, const Scope* owner, std::uint32_t& number);
   /// The symbol of a number Make gave.
   Symbol* At(std::uint32_t number) const {
     if (number & kAliasBit) return aliases_.At(number & ~kAliasBit);
     return symbols_.At(number);
   }
+  /// A new empty scope owned by ownerSymbol (none for RootScope), kept until
+  /// the blocks go; a shortage of memory throws std::bad_alloc.
+  Scope* NewScope(Symbol* ownerSymbol);
+  /// The scope of a number; none for kNone.
+  Scope* ScopeAt(std::uint32_t number) const { return number == kNone ? nullptr : scopes_[number].get(); }
+
+  /// The blocks a symbol was made in.
+  static const SymbolBlocks& Of(const Symbol& symbol) {
+    const auto base = reinterpret_cast<std::uintptr_t>(&symbol) & ~(kBlockBytes - 1);
+    return *reinterpret_cast<const BlockHeader*>(base)->Blocks;
+  }
 
  private:
+  // Blocks of kBlockBytes aligned on their size, so that a record's address
+  // leads to the header at the start of its block.
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
+  struct BlockHeader {
+    const SymbolBlocks* Blocks;
+  };
+  template <class Record>
+  class Aligned {
+   public:
+    explicit Aligned(const SymbolBlocks& owner) : owner_(owner) {}
+    ~Aligned();
+    Aligned(const Aligned&) = delete;
+    Aligned& operator=(const Aligned&) = delete;
+    template <class... Args>
+    Record* New(Args&&... args);
+    Record* At(std::size_t index) const {
+      return std::launder(reinterpret_cast<Record*>(blocks_[index / kPerBlock] + kFirst + (index % kPerBlock) * sizeof(Record)));
+    }
+    std::size_t Count() const { return count_; }
+
+   private:
+    static constexpr std::size_t kFirst = (sizeof(BlockHeader) + alignof(Record) - 1) / alignof(Record) * alignof(Record);
+    static constexpr std::size_t kPerBlock = (kBlockBytes - kFirst) / sizeof(Record);
+    const SymbolBlocks& owner_;
+    std::vector<char*> blocks_;
+    std::size_t count_ = 0;
+  };
+
   const NamePool& names_;
-  RecordBlocks<Symbol> symbols_;
-  RecordBlocks<AliasSymbol> aliases_;
+  Aligned<Symbol> symbols_;
+  Aligned<AliasSymbol> aliases_;
+  std::vector<std::unique_ptr<Scope>> scopes_;  // goes first: its scopes destroy the symbols
 };
+
+inline Scope* Symbol::Owner() const { return SymbolBlocks::Of(*this).ScopeAt(owner_); }
+inline Scope* Symbol::Members() const { return SymbolBlocks::Of(*this).ScopeAt(members_); }
 
 }  // namespace unitdocs

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
 #include "util/errors.h"
 #include "util/run_end.h"
@@ -12,8 +11,9 @@ namespace unitdocs {
 
 SymbolTable::SymbolTable(NamePool& names, TopicCounter& topics)
     : SymbolError([](std::string_view message) { FatalError(message); }), names_(names), topics_(topics), blocks_(names) {
-  nullSymbol_ = std::make_unique<Symbol>(names_.Intern("Null identifier"), KindNamespace, nullptr);
-  rootScope_ = std::make_unique<Scope>(blocks_, nullSymbol_.get());
+  std::uint32_t number;
+  nullSymbol_ = blocks_.Make(names_.Intern("Null identifier"), KindNamespace, nullptr, number);
+  rootScope_ = blocks_.NewScope(nullSymbol_);
 }
 
 SymbolTable::~SymbolTable() = default;
@@ -52,27 +52,25 @@ std::uint32_t SymbolTable::NumberOfChain(std::uint32_t chain) {
   return (chain & (kChainAlias - 1)) | ((chain & kChainAlias) != 0 ? SymbolBlocks::kAliasBit : 0);
 }
 
-std::unique_ptr<Symbol> SymbolTable::NewSymbol(std::string_view name, std::uint8_t kind) {
-  // An alias stands for a symbol in its own scope; one alone would have nothing to stand for.
-  if (kind == KindAlias) throw std::invalid_argument("NewSymbol: an alias must be declared in a scope");
-  return std::make_unique<Symbol>(names_.Intern(name), kind, TopScope());
+Symbol* SymbolTable::NewSymbol(std::string_view name, std::uint8_t kind) {
+  std::uint32_t number;
+  return blocks_.Make(names_.Intern(name), kind, TopScope(), number);
+}
+
+Scope* SymbolTable::MembersOf(Symbol* symbol) {
+  if (Scope* members = symbol->Members()) return members;
+  Scope* members = blocks_.NewScope(symbol);
+  symbol->members_ = members->number_;
+  return members;
 }
 
 void SymbolTable::PushScope(Symbol* symbol) {
-  if (!symbol) {
-    stack_.push_back(rootScope_.get());
-    return;
-  }
-  if (!symbol->Members) symbol->Members = std::make_unique<Scope>(blocks_, symbol);
-  stack_.push_back(symbol->Members.get());
+  stack_.push_back(symbol ? MembersOf(symbol) : rootScope_);
 }
 
 void SymbolTable::SetAncestor(Symbol* symbol, Symbol* ancestor) {
-  if (!symbol->Members) {
-    if (!ancestor) return;
-    symbol->Members = std::make_unique<Scope>(blocks_, symbol);
-  }
-  symbol->Members->Ancestor = ancestor;
+  if (!ancestor && !symbol->Members()) return;
+  MembersOf(symbol)->Ancestor = ancestor;
 }
 
 void SymbolTable::PopScope() {
@@ -167,14 +165,14 @@ void SymbolTable::ReleaseLookupTables(const Symbol* also) {
   std::vector<std::uint32_t>().swap(lastOfName_);
   names_.ReleaseHash();
   // Scopes nest as deep as the declarations do (unit, object, method).
-  std::vector<Scope*> pending{rootScope_.get()};
-  if (also && also->Members) pending.push_back(also->Members.get());
+  std::vector<Scope*> pending{rootScope_};
+  if (also && also->Members()) pending.push_back(also->Members());
   while (!pending.empty()) {
     Scope* scope = pending.back();
     pending.pop_back();
     scope->ReleaseTable();
     for (Symbol* symbol = scope->FirstSymbol; symbol; symbol = scope->NextDeclared(*symbol))
-      if (symbol->Members) pending.push_back(symbol->Members.get());
+      if (Scope* members = symbol->Members()) pending.push_back(members);
   }
 }
 
@@ -189,7 +187,7 @@ Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
   for (; entry != SymbolBlocks::kNone && budget > 0; --budget) {
     Symbol* declared = blocks_.At(entry);
     entry = NumberOfChain(declared->previousOfName_);
-    const Scope* owner = declared->Owner;
+    const Scope* owner = declared->Owner();
     if (owner->settledGeneration_ == generation_ && owner->settledPosition_ > highest && HasKind(*declared, kinds)) {
       highest = owner->settledPosition_;
       found = declared;

@@ -32,17 +32,15 @@ class SymbolTable {
   SymbolTable& operator=(const SymbolTable&) = delete;
 
   /// The symbol named "Null identifier" that owns RootScope.
-  Symbol* NullSymbol() const { return nullSymbol_.get(); }
+  Symbol* NullSymbol() const { return nullSymbol_; }
   /// The scope PushScope(none) pushes.
-  Scope* RootScope() const { return rootScope_.get(); }
+  Scope* RootScope() const { return rootScope_; }
   /// The run's name pool, where every symbol's name lives.
   NamePool& Names() const { return names_; }
 
-  /// A symbol owned by the caller (the driver's "Unit list"), in no scope;
-  /// its Owner is TopScope(). REQUIRES: it goes before the table, since the
-  /// symbols declared in its member scope live in the table's blocks; kind
-  /// is not KindAlias (std::invalid_argument).
-  std::unique_ptr<Symbol> NewSymbol(std::string_view name, std::uint8_t kind);
+  /// A symbol in no scope (the driver's "Unit list"), kept by the table; its
+  /// Owner is TopScope().
+  Symbol* NewSymbol(std::string_view name, std::uint8_t kind);
 
   /// Pushes the member scope of symbol, created now if it has none yet;
   /// RootScope when symbol is none.
@@ -151,11 +149,13 @@ class SymbolTable {
   /// The number that ChainOf turned into chain.
   static std::uint32_t NumberOfChain(std::uint32_t chain);
 
-  // Every symbol Declare made; the scopes holding them destroy them, so the
-  // blocks come before NullSymbol and RootScope and go after them.
+  /// The member scope of symbol, made now if it has none yet.
+  Scope* MembersOf(Symbol* symbol);
+
+  // Every symbol and scope of the table.
   SymbolBlocks blocks_;
-  std::unique_ptr<Symbol> nullSymbol_;
-  std::unique_ptr<Scope> rootScope_;
+  Symbol* nullSymbol_;
+  Scope* rootScope_;
   std::vector<Scope*> stack_;  // bottom first
   mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
   bool settling_ = true;                  // false once ReleaseLookupTables freed its record

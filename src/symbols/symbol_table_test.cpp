@@ -19,7 +19,7 @@ class SymbolTableTest : public ::testing::Test {
   SymbolTableTest() : table(names, topics) {
     contentsTopic = topics.AllocateTopic();
     unitList = table.NewSymbol("Unit list", KindNamespace);
-    table.PushScope(unitList.get());
+    table.PushScope(unitList);
     shapes = table.DeclareSymbol("Shapes", KindUnit);
     table.PushScope(shapes);
   }
@@ -50,16 +50,16 @@ class SymbolTableTest : public ::testing::Test {
   TopicCounter topics;
   SymbolTable table;
   std::int32_t contentsTopic;
-  std::unique_ptr<Symbol> unitList;
+  Symbol* unitList = nullptr;
   Symbol* shapes;
 };
 
 TEST_F(SymbolTableTest, CreatesNullSymbolAndRootScope) {
   EXPECT_EQ(table.SymbolName(*table.NullSymbol()), "Null identifier");
   EXPECT_EQ(table.NullSymbol()->Kind, KindNamespace);
-  EXPECT_EQ(table.NullSymbol()->Owner, nullptr);
+  EXPECT_EQ(table.NullSymbol()->Owner(), nullptr);
   EXPECT_EQ(table.RootScope()->OwnerSymbol, table.NullSymbol());
-  EXPECT_EQ(table.NullSymbol()->Members, nullptr);  // RootScope is a scope of its own
+  EXPECT_EQ(table.NullSymbol()->Members(), nullptr);  // RootScope is a scope of its own
   table.PushScope(nullptr);
   EXPECT_EQ(table.TopScope(), table.RootScope());
   table.PushScope(table.NullSymbol());
@@ -83,8 +83,8 @@ TEST_F(SymbolTableTest, TopicsFollowTheContentsTopicInDeclarationOrder) {
 
 TEST_F(SymbolTableTest, DeclaredSymbolsBelongToTheTopScope) {
   Symbol* x = table.DeclareSymbol("X", KindVar);
-  EXPECT_EQ(x->Owner, table.TopScope());
-  EXPECT_EQ(shapes->Owner, unitList->Members.get());
+  EXPECT_EQ(x->Owner(), table.TopScope());
+  EXPECT_EQ(shapes->Owner(), unitList->Members());
   EXPECT_EQ(table.TopScope()->OwnerSymbol, shapes);
 }
 
@@ -194,7 +194,7 @@ TEST_F(SymbolTableTest, DeclarationChainKeepsSourceOrder) {
 
 TEST_F(SymbolTableTest, PushingASymbolAgainReusesItsScope) {
   Symbol* obj = DeclareObject("TObj", KindType, nullptr, {"Run"});
-  Scope* members = obj->Members.get();
+  Scope* members = obj->Members();
   std::size_t depth = table.ScopeDepth();
   table.PushScope(obj);
   EXPECT_EQ(table.TopScope(), members);
@@ -279,7 +279,7 @@ TEST_F(SymbolTableTest, SortedOrderHoldsWhateverTheDeclarationOrder) {
 TEST_F(SymbolTableTest, DeepStackLookupsFollowEveryChange) {
   std::vector<Symbol*> units;
   for (int u = 0; u < 24; ++u) {
-    table.PushScope(unitList.get());
+    table.PushScope(unitList);
     Symbol* unit = table.DeclareSymbol("Base" + std::to_string(u), KindUnit);
     table.PushScope(unit);
     table.DeclareSymbol("Own" + std::to_string(u), KindConst);
@@ -290,7 +290,7 @@ TEST_F(SymbolTableTest, DeepStackLookupsFollowEveryChange) {
     table.PopScope();
     units.push_back(unit);
   }
-  std::vector<Scope*> mirror = {unitList->Members.get(), shapes->Members.get()};
+  std::vector<Scope*> mirror = {unitList->Members(), shapes->Members()};
   auto push = [&](Symbol* s) {
     table.PushScope(s);
     mirror.push_back(table.TopScope());
@@ -326,7 +326,7 @@ TEST_F(SymbolTableTest, DeepStackLookupsFollowEveryChange) {
   pop();  // into the remembered part
   table.DeclareSymbol("Late", KindConst);  // into Base18, which others saw without it
   check("after a declaration into a lower scope");
-  push(unitList.get());  // the unit list again, on top of itself
+  push(unitList);  // the unit list again, on top of itself
   table.DeclareSymbol("Inner", KindUnit);
   check("after a declaration into a scope that is also lower down");
   pop();
@@ -346,7 +346,7 @@ TEST_F(SymbolTableTest, LookupsFollowAStackTakenAndRestored) {
   auto declareUnits = [&](const char* prefix, int count) {
     std::vector<Symbol*> units;
     for (int u = 0; u < count; ++u) {
-      table.PushScope(unitList.get());
+      table.PushScope(unitList);
       Symbol* unit = table.DeclareSymbol(prefix + std::to_string(u), KindUnit);
       table.PushScope(unit);
       table.DeclareSymbol(std::string(prefix) + "Own", KindConst);
@@ -363,14 +363,14 @@ TEST_F(SymbolTableTest, LookupsFollowAStackTakenAndRestored) {
   ASSERT_NE(table.FindSymbol("OuterOwn"), nullptr);  // remembered from here on
 
   std::vector<Scope*> users = table.TakeStack();
-  table.PushScope(unitList.get());
+  table.PushScope(unitList);
   for (Symbol* unit : inner) table.PushScope(unit);
   table.PushScope(shapes);
   EXPECT_EQ(table.FindSymbol("OuterOwn"), nullptr);
-  EXPECT_EQ(table.FindSymbol("InnerOwn"), ScopeLookup(*inner.back()->Members, "InnerOwn"));
+  EXPECT_EQ(table.FindSymbol("InnerOwn"), ScopeLookup(*inner.back()->Members(), "InnerOwn"));
   table.RestoreStack(std::move(users));
   EXPECT_EQ(table.FindSymbol("InnerOwn"), nullptr);
-  EXPECT_EQ(table.FindSymbol("OuterOwn"), ScopeLookup(*outer.back()->Members, "OuterOwn"));
+  EXPECT_EQ(table.FindSymbol("OuterOwn"), ScopeLookup(*outer.back()->Members(), "OuterOwn"));
 }
 
 // Once the declarations are over the lookup tables go; every lookup must
@@ -382,7 +382,7 @@ TEST_F(SymbolTableTest, LookupsFindTheSameAfterTheTablesAreReleased) {
   Symbol* child = DeclareObject("TChild", KindObject, parent, {"Size"});
   std::vector<Symbol*> units;
   for (int u = 0; u < 12; ++u) {
-    table.PushScope(unitList.get());
+    table.PushScope(unitList);
     Symbol* unit = table.DeclareSymbol("Base" + std::to_string(u), KindUnit);
     table.PushScope(unit);
     for (int i = 0; i < 20; ++i) table.DeclareSymbol("U" + std::to_string(u) + "_" + std::to_string(i), KindConst);
@@ -406,7 +406,7 @@ TEST_F(SymbolTableTest, LookupsFindTheSameAfterTheTablesAreReleased) {
   EXPECT_NE(before[0], nullptr);
   EXPECT_NE(before[1], nullptr);  // through the ancestor
 
-  table.ReleaseLookupTables(unitList.get());
+  table.ReleaseLookupTables(unitList);
   for (std::size_t k = 0; k < sought.size(); ++k) {
     EXPECT_EQ(table.FindSymbol(sought[k]), before[k]) << sought[k];
     EXPECT_EQ(table.FindInStackOfKind(sought[k], 1u << KindType), beforeType[k]) << sought[k];

@@ -200,7 +200,7 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
       // The qualified name: the unit, the records and objects, the name.
       path.clear();
       for (const Symbol* s = record->Symbol; s != nullptr && s->Kind != KindNamespace;
-           s = s->Owner != nullptr ? s->Owner->OwnerSymbol : nullptr)
+           s = s->Owner() != nullptr ? s->Owner()->OwnerSymbol : nullptr)
         path.push_back(s);
       for (auto s = path.rbegin(); s != path.rend(); ++s) {
         if (!anchor.empty()) anchor += '.';

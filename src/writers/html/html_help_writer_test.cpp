@@ -17,7 +17,7 @@ class HtmlWriterTest : public ::testing::Test {
     writer = HtmlHelpWriter::Create(run.Services(), std::make_unique<Utf8Converter>(CodePage437));
     ASSERT_TRUE(writer);
     unitList = symbols.NewSymbol("Unit list", KindNamespace);
-    symbols.PushScope(unitList.get());
+    symbols.PushScope(unitList);
   }
   std::string WriteFile() {
     std::string file;
@@ -53,7 +53,7 @@ class HtmlWriterTest : public ::testing::Test {
   TestRun run;
   TopicCounter topics;
   SymbolTable symbols{run.names, topics};
-  std::unique_ptr<Symbol> unitList;
+  Symbol* unitList = nullptr;
   std::unique_ptr<HtmlHelpWriter> writer;
 };
 

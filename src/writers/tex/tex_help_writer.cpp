@@ -234,7 +234,7 @@ void TexHelpWriter::AppendSortKey(const TopicRecord& record, std::string& key) {
     return;
   }
   std::string_view name = Names().NameText(symbol->NameId);
-  const Symbol* owner = symbol->Owner != nullptr ? symbol->Owner->OwnerSymbol : nullptr;
+  const Symbol* owner = symbol->Owner() != nullptr ? symbol->Owner()->OwnerSymbol : nullptr;
   if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
     key += Names().NameText(owner->NameId);
     key += '\0';
@@ -253,11 +253,11 @@ std::string_view TexHelpWriter::UnitOf(const TopicRecord& record) const {
 }
 
 NameId TexHelpWriter::UnitNameOf(const TopicRecord& record) const {
-  const Scope* scope = record.Symbol != nullptr ? record.Symbol->Owner : nullptr;
+  const Scope* scope = record.Symbol != nullptr ? record.Symbol->Owner() : nullptr;
   while (scope != nullptr && scope->OwnerSymbol != nullptr) {
     const Symbol* owner = scope->OwnerSymbol;
     if (owner->Kind == KindUnit) return owner->NameId;
-    scope = owner->Owner;
+    scope = owner->Owner();
   }
   return NoName;
 }

@@ -35,7 +35,7 @@ class TexWriterTest : public ::testing::Test {
     writer = TexHelpWriter::Create(WriterServices{names, random, storage, progress});
     ASSERT_TRUE(writer);
     unitList = symbols.NewSymbol("Unit list", KindNamespace);
-    symbols.PushScope(unitList.get());
+    symbols.PushScope(unitList);
   }
   std::string WriteFile() {
     std::string file;
@@ -63,7 +63,7 @@ class TexWriterTest : public ::testing::Test {
   ProgressHook progress;
   TopicCounter topics;
   SymbolTable symbols{names, topics};
-  std::unique_ptr<Symbol> unitList;
+  Symbol* unitList = nullptr;
   std::unique_ptr<TexHelpWriter> writer;
 };
 
@@ -274,7 +274,7 @@ TEST_F(TexWriterTest, SortKeysAndUnits) {
       {alias, 6, std::string("TShape\0\1Y", 9), "Shapes"},
       {method, 7, std::string("TShape\0\2Draw", 12), "Shapes"},
       {other, 8, std::string("TShape\0\3Nested", 14), "Shapes"},
-      {unitList.get(), 10, std::string("Unit list\0\0Unit list", 20), ""},
+      {unitList, 10, std::string("Unit list\0\0Unit list", 20), ""},
   };
   for (const Case& c : cases) {
     TopicRecord record;
