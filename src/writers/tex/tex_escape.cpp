@@ -108,8 +108,13 @@ static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexTex
 bool IsPlainTexPiece(std::string_view text, TexText where) {
   if (text.size() > TexPieceLength) return false;
   const unsigned char* plain = kAsciiPlainTables[static_cast<int>(where)].data();
-  for (char c : text)
-    if (plain[static_cast<unsigned char>(c)] == 0) return false;
+  const char* data = text.data();
+  auto isPlain = [plain, data](std::size_t i) { return plain[static_cast<unsigned char>(data[i])]; };
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4)
+    if ((isPlain(i) & isPlain(i + 1) & isPlain(i + 2) & isPlain(i + 3)) == 0) return false;
+  for (; i < text.size(); ++i)
+    if (isPlain(i) == 0) return false;
   return true;
 }
 

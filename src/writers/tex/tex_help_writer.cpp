@@ -97,20 +97,25 @@ void TexTopicWriter::WriteLine(std::string_view s) {
 }
 
 void TexTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
+  constexpr std::string_view kStart = "\\keyword{", kMiddle = "}{}{ref";
+  // The end: "}{}{ref", the topic number and "}".
+  char end[24];
+  std::memcpy(end, kMiddle.data(), kMiddle.size());
+  char* last = std::to_chars(end + kMiddle.size(), end + sizeof end - 1, topic).ptr;
+  *last++ = '}';
+  const std::size_t endLength = static_cast<std::size_t>(last - end);
   // Most link texts are names that need no escape: then the link is one write.
-  const bool plain = IsPlainTexPiece(text, NoWrap ? TexText::Unwrapped : TexText::Wrapped);
-  if (plain) {
-    piece_.assign("\\keyword{");
-    piece_ += text;
-  } else {
-    TopicWriter::WriteText("\\keyword{");
-    WriteText(text);
-    piece_.clear();
+  if (IsPlainTexPiece(text, NoWrap ? TexText::Unwrapped : TexText::Wrapped)) {
+    char link[kStart.size() + TexPieceLength + sizeof end];
+    std::memcpy(link, kStart.data(), kStart.size());
+    if (!text.empty()) std::memcpy(link + kStart.size(), text.data(), text.size());
+    std::memcpy(link + kStart.size() + text.size(), end, endLength);
+    TopicWriter::WriteText(std::string_view(link, kStart.size() + text.size() + endLength));
+    return;
   }
-  piece_ += "}{}{";
-  AppendRef(topic, piece_);
-  piece_ += '}';
-  TopicWriter::WriteText(piece_);
+  TopicWriter::WriteText(kStart);
+  WriteText(text);
+  TopicWriter::WriteText(std::string_view(end, endLength));
 }
 
 void TexTopicWriter::SetEmphasis(bool on) {
