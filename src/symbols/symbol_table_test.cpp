@@ -234,13 +234,37 @@ TEST_F(SymbolTableTest, AncestorCyclesEnd) {
 }
 
 TEST_F(SymbolTableTest, ManySymbolsStayFindable) {
-  const int n = 5000;
-  for (int i = 0; i < n; ++i) table.DeclareSymbol("Name" + std::to_string(i), KindConst);
+  // Enough for several of the symbols' blocks, each symbol with its scope
+  // and some with members of their own.
+  const int n = 12000;
+  Scope* top = table.TopScope();
+  for (int i = 0; i < n; ++i) {
+    Symbol* s = table.DeclareSymbol("Name" + std::to_string(i), i % 1000 == 7 ? KindAlias : KindConst);
+    if (i % 1000 == 0) {
+      table.PushScope(s);
+      table.DeclareSymbol("Inner" + std::to_string(i), KindVar);
+      table.PopScope();
+    }
+  }
+  int topic = 4;
   for (int i = 0; i < n; ++i) {
     Symbol* s = table.FindSymbol("NAME" + std::to_string(i));
     ASSERT_NE(s, nullptr);
-    ASSERT_EQ(s->Topic, 4 + i);
+    ASSERT_EQ(s->Topic, topic);
+    ASSERT_EQ(s->Owner(), top);
+    ASSERT_EQ(s->Kind, i % 1000 == 7 ? KindAlias : KindConst);
+    topic += i % 1000 == 0 ? 2 : 1;
+    if (i % 1000 == 0) {
+      ASSERT_NE(s->Members(), nullptr);
+      EXPECT_EQ(s->Members()->OwnerSymbol, s);
+      EXPECT_NE(s->FindMember("inner" + std::to_string(i)), nullptr);
+    } else {
+      ASSERT_EQ(s->Members(), nullptr);
+    }
   }
+  std::vector<std::string> chain = Chain(*top);
+  ASSERT_EQ(chain.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) ASSERT_EQ(chain[static_cast<std::size_t>(i)], "Name" + std::to_string(i));
   EXPECT_EQ(table.TopScope()->Count(), n);
   // A pooled name that no symbol of the scope has.
   table.Names().Intern("Name" + std::to_string(n));
