@@ -168,6 +168,7 @@ struct FileFrame {
   std::size_t SavedBufferLength = 0;
   std::uint64_t SavedBufferOffset = 0;
   bool SavedFileEnded = false;
+  std::ptrdiff_t SavedPrefetched = -1;  // a first block read at the open and not yet taken
 };
 
 class Scanner {
@@ -223,8 +224,11 @@ class Scanner {
   void ReadSourceLine();
   /// Opens a frame's file by name, closing outer files when handles run out.
   /// A name resolved from dosName that is not found is resolved once more
-  /// from fresh folder listings (name then holds what was opened).
-  void ReopenFile(FileFrame& frame, std::string& name, std::string_view dosName = {});
+  /// from fresh folder listings (name then holds what was opened). With
+  /// readFirstBlock (a file opened on top) its first block is read into the
+  /// read buffer at once.
+  void ReopenFile(FileFrame& frame, std::string& name, std::string_view dosName = {},
+                  bool readFirstBlock = false);
   /// Reports that name could not be opened (the text of dosError, then the
   /// name): at the current place when atPlace (the directive or USES clause
   /// that asked for the file), else without a place (a unit named on the
@@ -385,7 +389,7 @@ class Scanner {
   bool FillBuffer();
   void CloseFrameFile(FileFrame& frame, bool checkResult);
   void SeekCurrent(std::uint64_t offset);
-  bool TryOpen(FileFrame& frame, const std::string& name, int& dosError);
+  bool TryOpen(FileFrame& frame, const std::string& name, int& dosError, bool readFirstBlock);
 
   ProgressLine progress_;
   // Every include file is looked for by name in a few directories; keeping
@@ -428,6 +432,10 @@ class Scanner {
   std::size_t bufferLength_ = 0;
   std::uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
   bool fileEnded_ = false;          // a Ctrl-Z or the physical end was reached
+  // What the open of the top file read into buffer_ for its first FillBuffer.
+  static constexpr std::ptrdiff_t kNothingRead = -1;
+  static constexpr std::ptrdiff_t kReadFailed = -2;
+  std::ptrdiff_t prefetched_ = kNothingRead;
   std::string rawLine_;             // a line before tab expansion
   std::string directiveArg_;
   int maxOpenFiles_ = 0;

@@ -80,6 +80,7 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text, std
     outer.SavedBufferLength = bufferLength_;
     outer.SavedBufferOffset = bufferOffset_;
     outer.SavedFileEnded = fileEnded_;
+    outer.SavedPrefetched = prefetched_;
   }
   ++FilesOpened;
   ++FileDepth;
@@ -98,7 +99,8 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text, std
       SystemError(203);
     }
   }
-  ReopenFile(*slot, name, dosName);
+  prefetched_ = kNothingRead;
+  ReopenFile(*slot, name, dosName, true);
   bufferOffset_ = 0;
   bufferPos_ = 0;
   bufferLength_ = 0;
@@ -124,7 +126,7 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text, std
   }
 }
 
-bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError) {
+bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError, bool readFirstBlock) {
   if (maxOpenFiles_ > 0 && openFileCount_ >= maxOpenFiles_) {
     dosError = 4;
     return false;
@@ -137,25 +139,40 @@ bool Scanner::TryOpen(FileFrame& frame, const std::string& name, int& dosError) 
     dosError = DosErrorOf(errno, kAccessDenied);
     return false;
   }
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    dosError = 5;
-    return false;
+  if (readFirstBlock) {
+    // A directory opens, but refuses to be read; and a new file is read
+    // anyway, so its first block is read now in place of asking what it is.
+    ssize_t n;
+    do {
+      n = ::read(fd, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EISDIR) {
+      ::close(fd);
+      dosError = 5;
+      return false;
+    }
+    prefetched_ = n < 0 ? kReadFailed : n;
+  } else {
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      dosError = 5;
+      return false;
+    }
   }
   frame.Handle = fd;
   ++openFileCount_;
   return true;
 }
 
-void Scanner::ReopenFile(FileFrame& frame, std::string& name, std::string_view dosName) {
+void Scanner::ReopenFile(FileFrame& frame, std::string& name, std::string_view dosName, bool readFirstBlock) {
   if (frame.Text) {
     frame.IsOpen = true;
     return;
   }
   for (;;) {
     int dosError = 0;
-    if (TryOpen(frame, name, dosError)) break;
+    if (TryOpen(frame, name, dosError, readFirstBlock)) break;
     // The folder listing the name was resolved from may be older than a
     // rename or removal in the folder.
     if ((dosError == 2 || dosError == 3) && !dosName.empty()) {
@@ -205,6 +222,7 @@ void Scanner::CloseSourceFile() {
   frame.Text.reset();
   if (ReleaseFileNames) std::string().swap(frame.Name);
   --FileDepth;
+  prefetched_ = kNothingRead;
   if (FileDepth == 0) {
     SourceName.clear();
     LineBuffer.clear();
@@ -220,6 +238,7 @@ void Scanner::CloseSourceFile() {
   bufferLength_ = top.SavedBufferLength;
   bufferOffset_ = top.SavedBufferOffset;
   fileEnded_ = top.SavedFileEnded;
+  prefetched_ = top.SavedPrefetched;
   if (!top.IsOpen) {
     ReopenFile(top, top.Name);
     SeekCurrent(top.SavedLineStart);
@@ -255,6 +274,7 @@ void Scanner::SeekCurrent(std::uint64_t offset) {
   bufferPos_ = 0;
   bufferLength_ = 0;
   fileEnded_ = false;
+  prefetched_ = kNothingRead;
 }
 
 bool Scanner::FillBuffer() {
@@ -270,10 +290,13 @@ bool Scanner::FillBuffer() {
     }
     return bufferLength_ > 0;
   }
-  ssize_t n;
-  do {
-    n = ::read(frame.Handle, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = prefetched_;
+  prefetched_ = kNothingRead;
+  if (n == kNothingRead) {
+    do {
+      n = ::read(frame.Handle, buffer_.data(), buffer_.size());
+    } while (n < 0 && errno == EINTR);
+  }
   if (n < 0) CheckIO(kDiskReadError);
   bufferLength_ = static_cast<std::size_t>(n);
   return n > 0;

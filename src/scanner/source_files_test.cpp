@@ -193,6 +193,28 @@ TEST(Includes, AnIncludeRenamedAfterItsFolderWasListedIsOpenedUnderItsNewName) {
   }
 }
 
+TEST(SourceFiles, AFileOpenedAndClosedOnTopOfAnUnreadOneLeavesItWhole) {
+  // Each open reads the file's first block; the one below keeps its own.
+  ScratchDir dir;
+  std::string a = dir.Write("A.PAS", "alpha beta\r\n");
+  std::string b = dir.Write("B.PAS", "gamma\r\n");
+  TestScanner t;
+  t.scanner.OpenSourceFile(a);
+  t.scanner.OpenSourceFile(b);
+  t.scanner.CloseSourceFile();
+  std::vector<std::string> words;
+  try {
+    for (;;) {
+      t.scanner.NextToken();
+      if (t.scanner.TokenClass == ClassWord) words.push_back(t.scanner.TokenText);
+    }
+  } catch (const RunEnd& end) {
+    t.exitCode = end.ExitCode();
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_TRUE(t.EndedAtEndOfFile());
+}
+
 TEST(Includes, EmptyIncludeFileResumesAfterTheDirective) {
   ScratchDir dir;
   dir.Write("empty.inc", "");
