@@ -270,11 +270,12 @@ NameId TexHelpWriter::UnitNameOf(const TopicRecord& record) const {
 void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& keys) {
   const std::size_t count = static_cast<std::size_t>(Topics.Count());
   // The keys back to back in keys, compared bytewise on UpperChar: the order
-  // without regard to case. Their first eight bytes, upper-cased,
-  // zero-padded and read as a big-endian number, settle most comparisons
-  // without reaching the text.
+  // without regard to case. Their first sixteen bytes, upper-cased,
+  // zero-padded and read as two big-endian numbers, settle most comparisons
+  // without reaching the text (members share the owner's name at the start).
+  constexpr std::size_t kPrefix = 16;
   struct Slot {
-    std::uint64_t Prefix;
+    std::uint64_t Prefix[2];
     std::uint32_t Index;  // in closing order
     std::uint32_t Length;
   };
@@ -300,9 +301,11 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
         symbol != nullptr && symbol->NameId != NoName ? symbol->NameId : Names().Lookup(SplitKey(key).Item);
     byIndex.push_back(SortedTopic{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(key.size()), item,
                                   UnitNameOf(*record)});
-    Slot slot{0, index, static_cast<std::uint32_t>(key.size())};
-    for (std::size_t i = 0; i < 8; ++i)
-      slot.Prefix = slot.Prefix << 8 | (i < key.size() ? static_cast<unsigned char>(UpperChar(key[i])) : 0u);
+    Slot slot{{0, 0}, index, static_cast<std::uint32_t>(key.size())};
+    for (std::size_t i = 0; i < kPrefix; ++i) {
+      std::uint64_t& part = slot.Prefix[i / 8];
+      part = part << 8 | (i < key.size() ? static_cast<unsigned char>(UpperChar(key[i])) : 0u);
+    }
     records.push_back(record);
     slots.push_back(slot);
     if (record->Topic == kContentsTopic) std::swap(slots[contents++], slots.back());
@@ -312,11 +315,12 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
   const char* text = keys.data();
   const SortedTopic* at = byIndex.data();
   auto before = [text, at](const Slot& a, const Slot& b) {
-    if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
-    if (a.Length > 8 && b.Length > 8) {
+    if (a.Prefix[0] != b.Prefix[0]) return a.Prefix[0] < b.Prefix[0];
+    if (a.Prefix[1] != b.Prefix[1]) return a.Prefix[1] < b.Prefix[1];
+    if (a.Length > kPrefix && b.Length > kPrefix) {
       const char* x = text + at[a.Index].KeyBegin;
       const char* y = text + at[b.Index].KeyBegin;
-      for (std::uint32_t i = 8, n = std::min(a.Length, b.Length); i < n; ++i) {
+      for (std::uint32_t i = kPrefix, n = std::min(a.Length, b.Length); i < n; ++i) {
         if (x[i] == y[i]) continue;
         const auto cx = static_cast<unsigned char>(UpperChar(x[i])), cy = static_cast<unsigned char>(UpperChar(y[i]));
         if (cx != cy) return cx < cy;
@@ -347,13 +351,20 @@ void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
   }
 }
 
-std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic,
-                                                   const std::vector<SharedName>& shared) const {
+std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic, const SharedNames& shared) const {
   // The entries of a topic stand together in the index's topic order, in
   // the index's order among themselves.
-  auto at = std::lower_bound(shared.begin(), shared.end(), topic,
-                             [](const SharedName& entry, std::int32_t t) { return entry.Topic < t; });
-  for (; at != shared.end() && at->Topic == topic; ++at)
+  const std::vector<SharedName>& entries = shared.Entries;
+  std::vector<SharedName>::const_iterator at;
+  if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) {
+    const std::int32_t first = shared.First[static_cast<std::size_t>(topic)];
+    if (first < 0) return {};
+    at = entries.begin() + first;
+  } else {
+    at = std::lower_bound(entries.begin(), entries.end(), topic,
+                          [](const SharedName& entry, std::int32_t t) { return entry.Topic < t; });
+  }
+  for (; at != entries.end() && at->Topic == topic; ++at)
     if (at->Name == id) return IndexEntries->Names().NameText(at->Qualifier);
   return {};
 }
@@ -372,7 +383,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // in topic order such entries need not stand side by side.
   IndexEntryList& index = *IndexEntries;
   if (index.SortMode != SortByTopic) index.SortIn(SortByTopic, Random());
-  std::vector<SharedName> shared;
+  SharedNames shared;
   {
     std::vector<std::int32_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
     auto counted = [&nameUses](NameId id) { return id >= 0 && static_cast<std::size_t>(id) < nameUses.size(); };
@@ -380,7 +391,17 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       if (counted(entry->NameId)) ++nameUses[static_cast<std::size_t>(entry->NameId)];
     for (const IndexEntry* entry : index)
       if (counted(entry->NameId) && nameUses[static_cast<std::size_t>(entry->NameId)] >= 2)
-        shared.push_back(SharedName{entry->Topic, entry->NameId, entry->QualifierId});
+        shared.Entries.push_back(SharedName{entry->Topic, entry->NameId, entry->QualifierId});
+    // Topic numbers come densely from the run's counter: the first entry of
+    // each is found by its number, up to a bound that keeps the map within a
+    // few entries per topic; past it they are searched.
+    const std::int64_t mapped = std::min<std::int64_t>(HighestTopic + 1, 4 * std::int64_t{Topics.Count()} + 1024);
+    shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>(mapped, 0)), -1);
+    for (std::size_t i = shared.Entries.size(); i-- > 0;) {
+      const std::int32_t topic = shared.Entries[i].Topic;
+      if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size())
+        shared.First[static_cast<std::size_t>(topic)] = static_cast<std::int32_t>(i);
+    }
   }
 
   std::vector<SortedTopic> sorted;

@@ -126,7 +126,11 @@ class TexHelpWriter : public TextHelpWriter {
   /// The qualifier of the index entry with name id for topic when another
   /// entry has the same name; '' otherwise. REQUIRES the index in topic order,
   /// shared made from it.
-  std::string_view AmbiguityQualifier(NameId id, std::int32_t topic, const std::vector<SharedName>& shared) const;
+  struct SharedNames {
+    std::vector<SharedName> Entries;
+    std::vector<std::int32_t> First;  // by topic number: the first of its Entries, -1 for none
+  };
+  std::string_view AmbiguityQualifier(NameId id, std::int32_t topic, const SharedNames& shared) const;
 
   std::unique_ptr<Utf8Converter> converter_;  // source text to UTF-8, for every topic and name
   std::string piece_;  // kept to save allocations

@@ -285,6 +285,30 @@ TEST_F(TexWriterTest, SortKeysAndUnits) {
   }
 }
 
+// Entries that share a name are found by their topic's number, and by a
+// search for numbers past the map's bound: both are written with their
+// qualifiers.
+TEST_F(TexWriterTest, QualifiersOfSharedNamesAtAnyTopicNumber) {
+  constexpr std::int32_t kFar = 1 << 24;
+  Symbol* first = Declare("First", KindUnit, 3);
+  symbols.PushScope(first);
+  Symbol* near = Declare("Draw", KindRoutine, 7);
+  symbols.PopScope();
+  Symbol* second = Declare("Second", KindUnit, 4);
+  symbols.PushScope(second);
+  Symbol* far = Declare("Draw", KindRoutine, kFar);
+  symbols.PopScope();
+  Store(7, near, "Draw", "First", "procedure Draw;");
+  Store(kFar, far, "Draw", "Second", "procedure Draw(x: Integer);");
+  Store(8, nullptr, "Alone", "First", "Alone.");
+  const std::string file = WriteFile();
+  EXPECT_NE(file.find("\\begin{helptopic}{Draw}{First}{ref7}{}\r\nprocedure Draw;"), std::string::npos) << file;
+  EXPECT_NE(file.find("\\begin{helptopic}{Draw}{Second}{ref16777216}{}\r\nprocedure Draw(x: Integer);"),
+            std::string::npos)
+      << file;
+  EXPECT_NE(file.find("\\begin{helptopic}{Alone}{}{ref8}{}"), std::string::npos) << file;
+}
+
 // A small document: the contents topic (closed last, written first in a
 // group of its own), a unit topic, an object type with a field and a method,
 // a routine whose name the method shares (so both are written with their
