@@ -20,9 +20,10 @@ constexpr std::int32_t kMappedTopics = 1 << 24;
 // A topic's buffer as the parser fills it, a token or two at a time: small
 // writes are gathered here and handed to the paged stream a page at a time,
 // one pass down its layers per page instead of one per token. Every other
-// operation hands the gathered bytes on first, so the paged stream meets the
-// same bytes at the same positions, and takes over its status afterwards,
-// so that a storage failure shows here once the bytes have reached it.
+// operation but the questions for position and size hands the gathered bytes
+// on first, so the paged stream meets the same bytes at the same positions,
+// and takes over its status afterwards, so that a storage failure shows here
+// once the bytes have reached it.
 class GatheringStream : public Stream {
  public:
   /// Gathers in buffer (capacity bytes), or in a new one when it is null.
@@ -55,13 +56,18 @@ class GatheringStream : public Stream {
     base_->Flush();
     TakeStatus();
   }
+  // The position and size are told without handing the bytes on: the echo
+  // asks for them at every word, and a topic whose bytes were never handed
+  // on moves to the store in one piece. The gathered bytes go to the base's
+  // position when they are handed on.
   std::int64_t GetPos() override {
-    Deliver();
-    return base_->GetPos();
+    ResetBaseWithThis();
+    return base_->GetPos() + static_cast<std::int64_t>(length_);
   }
   std::int64_t GetSize() override {
-    Deliver();
-    return base_->GetSize();
+    ResetBaseWithThis();
+    if (length_ == 0) return base_->GetSize();
+    return std::max(base_->GetSize(), base_->GetPos() + static_cast<std::int64_t>(length_));
   }
   void Read(void* buffer, std::size_t count) override {
     Deliver();
@@ -96,14 +102,17 @@ class GatheringStream : public Stream {
  private:
   /// Hands the gathered bytes to the base.
   void Deliver() {
-    // Reset on this stream stands for Reset on the base it gathers for.
-    if (Status() == StreamOk && base_->Status() != StreamOk) base_->Reset();
+    ResetBaseWithThis();
     if (length_ == 0) return;
     std::size_t count = length_;
     length_ = 0;
     delivered_ = true;
     base_->Write(gathered_.get(), count);
     TakeStatus();
+  }
+  // Reset on this stream stands for Reset on the base it gathers for.
+  void ResetBaseWithThis() {
+    if (Status() == StreamOk && base_->Status() != StreamOk) base_->Reset();
   }
   void TakeStatus() {
     if (Status() == StreamOk && base_->Status() != StreamOk) Error(base_->Status(), base_->ErrorInfo());
