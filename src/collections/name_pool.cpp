@@ -48,6 +48,8 @@ NamePool::NamePool(std::int32_t capacity, std::int32_t growth) {
 void NamePool::FailIndex() { RunError(213); }
 
 NameId NamePool::Lookup(const NameKey& key) const {
+  // The empty name is known without the hash, which may be released.
+  if (key.Text().empty()) return emptyName_;
   if (slots_.empty()) {
     if (count_ == 0) return NoName;
     // Released: at most three quarters full again.
@@ -112,6 +114,7 @@ NameId NamePool::Intern(std::string_view text) {
   entryBlocks_.back()[at] = KeepText(text, key.Text());
   const NameId index = count_++;
   Place(key.Hash(), index);
+  if (text.empty()) emptyName_ = index;
   return index;
 }
 

@@ -134,6 +134,7 @@ class NamePool {
   std::int32_t count_ = 0;
   mutable std::vector<std::uint32_t> slots_;  // 2^slotBits_ of them, or none; 0: free
   mutable int slotBits_ = 0;
+  NameId emptyName_ = NoName;  // the index of the empty name, once interned
   std::vector<std::unique_ptr<char[]>> textBlocks_;
   std::size_t textBlockFree_ = 0;  // bytes left at the end of the last block
 };

@@ -68,7 +68,12 @@ TEST(NamePool, LookupFindsOnlyInternedNames) {
   NamePool empty(0, 128);
   empty.ReleaseHash();
   EXPECT_EQ(empty.Lookup("X"), NoName);
+  EXPECT_EQ(empty.Lookup(""), NoName);
   EXPECT_EQ(empty.Intern("X"), 0);
+  EXPECT_EQ(empty.Intern(""), 1);
+  empty.ReleaseHash();
+  EXPECT_EQ(empty.Lookup(""), 1);
+  EXPECT_EQ(empty.Intern(""), 1);
 }
 
 TEST(CompareNames, IgnoresCaseThenComparesCodes) {
