@@ -186,8 +186,10 @@ void RunDriver::Run() {
   if (writer_->TextLost() != 0) EndTextLost(writer_->TextLost());
   if (scanner_.LinesRead > 0) WriteStatistics();
 
-  // Nothing is declared or looked up by name from here on.
+  // Nothing is declared or looked up by name from here on: the writers
+  // need the symbols, but not the scopes' orders by name.
   symbols_.ReleaseLookupTables(unitList_);
+  symbols_.ReleaseScopes();
   // Freed tables lie between blocks that stay; the file's sorts would take
   // fresh pages beside them.
   ReturnFreeMemory();

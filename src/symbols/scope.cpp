@@ -76,6 +76,13 @@ void Scope::ReleaseTable() {
   idCount_ = 0;
 }
 
+void Scope::ReleaseSlots() {
+  ReleaseTable();
+  Clear();  // the symbols stay: they live in the blocks, and their destructors do nothing
+  SetCapacity(0);
+  sortedCount_ = 0;
+}
+
 Symbol* Scope::FindSorted(NameId id) const {
   std::int32_t index;
   if (id >= Names().Count()) return nullptr;

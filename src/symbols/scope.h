@@ -156,6 +156,9 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   /// Frees the table; lookups then search the sorted order (see
   /// SymbolTable::ReleaseLookupTables).
   void ReleaseTable();
+  /// Frees the table and the sorted slots, leaving the scope empty but its
+  /// declaration chain whole (see SymbolTable::ReleaseScopes).
+  void ReleaseSlots();
   /// A lookup in a large scope without a table: a binary search.
   Symbol* FindSorted(NameId id) const;
   /// Makes a table of 2^bits entries for every symbol of the scope.

@@ -122,6 +122,8 @@ class SymbolBlocks {
   /// A new empty scope owned by ownerSymbol (none for RootScope), kept until
   /// the blocks go; a shortage of memory throws std::bad_alloc.
   Scope* NewScope(Symbol* ownerSymbol);
+  /// Number of scopes made.
+  std::uint32_t ScopeCount() const { return static_cast<std::uint32_t>(scopes_.size()); }
   /// The scope of a number; none for kNone.
   Scope* ScopeAt(std::uint32_t number) const { return number == kNone ? nullptr : scopes_[number].get(); }
 

@@ -176,6 +176,12 @@ void SymbolTable::ReleaseLookupTables(const Symbol* also) {
   }
 }
 
+void SymbolTable::ReleaseScopes() {
+  Unsettle();
+  settling_ = false;
+  for (std::uint32_t i = 0, n = blocks_.ScopeCount(); i < n; ++i) blocks_.ScopeAt(i)->ReleaseSlots();
+}
+
 Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {
   const std::size_t slot = static_cast<std::size_t>(id);
   // The symbols of that name, unless there are more of them than scopes to

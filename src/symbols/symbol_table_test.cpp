@@ -442,5 +442,21 @@ TEST_F(SymbolTableTest, LookupsFindTheSameAfterTheTablesAreReleased) {
   EXPECT_EQ(table.FindSymbol("Shared"), before[0]);
 }
 
+// What the help file's writers read of a symbol outlives the scopes' slots.
+TEST_F(SymbolTableTest, SymbolsKeepTheirScopesAndChainsAfterTheSlotsAreReleased) {
+  Symbol* object = DeclareObject("TShape", KindObject, nullptr, {"Init", "Draw"});
+  Symbol* value = table.DeclareSymbol("Value", KindConst);
+  table.ReleaseLookupTables(unitList);
+  table.ReleaseScopes();
+  Scope* unit = shapes->Members();
+  EXPECT_EQ(Chain(*unit), (std::vector<std::string>{"TShape", "Value"}));
+  EXPECT_EQ(Chain(*object->Members()), (std::vector<std::string>{"Init", "Draw"}));
+  EXPECT_EQ(value->Owner(), unit);
+  EXPECT_EQ(unit->OwnerSymbol, shapes);
+  EXPECT_EQ(shapes->Owner(), unitList->Members());
+  EXPECT_EQ(unit->Count(), 0);
+  EXPECT_EQ(table.FindSymbol("Value"), nullptr);
+}
+
 }  // namespace
 }  // namespace unitdocs
