@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -302,9 +303,11 @@ bool HostPathResolver::FileExists(std::string_view dosName) {
   Found found;
   std::string path = Lookup(dosName, found);
   if (found.In && TrustsListings()) return found.In->IsRegular(found.Directory, found.In->Entries[found.At]);
-  if (IsRegularFile(path)) return true;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
   // A name taken from a listing that is older than a rename in its folder.
-  if (TrustsListings() && path != WithSlashes(dosName)) return IsRegularFile(ResolveAfresh(dosName));
+  if ((errno == ENOENT || errno == ENOTDIR) && TrustsListings() && path != WithSlashes(dosName))
+    return IsRegularFile(ResolveAfresh(dosName));
   return false;
 }
 
