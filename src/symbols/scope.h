@@ -122,8 +122,9 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   // Symbols enter with their numbers (InsertDeclared), which this cannot know.
   void Insert(Symbol* symbol) override;
 
-  // Symbols enter only through Insert and stay for the run, so that the hash
-  // by name and the declaration chain stay true to the sorted slots.
+  // Symbols enter only through InsertDeclared and stay until ReleaseSlots,
+  // so that the hash by name and the declaration chain stay true to the
+  // sorted slots.
   using SortedLongCollection::Clear;
   using SortedLongCollection::DisposeAll;
   using SortedLongCollection::InsertAt;

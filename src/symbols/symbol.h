@@ -13,6 +13,7 @@
 
 namespace unitdocs {
 
+// Codes below 64: a symbol keeps its kind in six bits.
 enum SymbolKind : std::uint8_t {
   KindConst = 1,
   KindType = 2,
