@@ -100,6 +100,22 @@ constexpr PlainTable kAsciiPlainTables[] = {
     WithoutHighBytes(kPlainTables[1]),
     WithoutHighBytes(kPlainTables[2]),
 };
+// For each kind of text, what a byte needs: nothing, an escape, or (from
+// 0x80 up) conversion first.
+constexpr unsigned char kNeedsEscape = 1, kNeedsConversion = 2;
+using NeedsTable = std::array<unsigned char, 256>;
+
+constexpr NeedsTable MakeNeedsTable(const PlainTable& plain) {
+  NeedsTable needs{};
+  for (int c = 0; c < 0x100; ++c) needs[c] = c >= 0x80 ? kNeedsConversion : plain[c] ? 0 : kNeedsEscape;
+  return needs;
+}
+
+constexpr NeedsTable kNeedsTables[] = {
+    MakeNeedsTable(kPlainTables[0]),
+    MakeNeedsTable(kPlainTables[1]),
+    MakeNeedsTable(kPlainTables[2]),
+};
 static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexText::Unwrapped) == 1 &&
               static_cast<int>(TexText::Name) == 2);
 
@@ -118,21 +134,75 @@ bool IsPlainTexPiece(std::string_view text, TexText where) {
   return true;
 }
 
-void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
+namespace {
+
+// Escapes input from used into piece up to the piece's length; returns the
+// bytes written. piece must hold TexPieceLength + 15 bytes.
+std::size_t EscapeUpToLength(const char* data, std::size_t size, TexText where, std::size_t& used, char* piece) {
   const Escape* escapes = kEscapeTables[static_cast<int>(where)].data();
+  const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
+  auto isPlain = [plain, data](std::size_t i) { return plain[static_cast<unsigned char>(data[i])]; };
+  std::size_t held = 0;
+  // Each byte as itself or as its escape; eight bytes written as themselves
+  // go in one copy.
+  while (used < size && held < TexPieceLength) {
+    if (used + 8 <= size && held + 8 <= TexPieceLength &&
+        (isPlain(used) & isPlain(used + 1) & isPlain(used + 2) & isPlain(used + 3) & isPlain(used + 4) &
+         isPlain(used + 5) & isPlain(used + 6) & isPlain(used + 7))) {
+      std::memcpy(piece + held, data + used, 8);
+      held += 8;
+      used += 8;
+      continue;
+    }
+    const Escape& escape = escapes[static_cast<unsigned char>(data[used++])];
+    std::memcpy(piece + held, &escape, sizeof escape);
+    held += escape.Length;
+  }
+  return held;
+}
+
+// In running text a blank is kept at the end of the piece, before the "%":
+// at the start of the next line TeX would drop it.
+void KeepBlank(const char* data, std::size_t size, TexText where, std::size_t& used, char* piece, std::size_t& held) {
+  if (used < size && where != TexText::Unwrapped && IsBlank(data[used])) {
+    piece[held++] = ' ';
+    ++used;
+  }
+}
+
+}  // namespace
+
+TexTextNeeds TexTextNeedsOf(std::string_view text, TexText where) {
+  const unsigned char* needs = kNeedsTables[static_cast<int>(where)].data();
+  const char* data = text.data();
+  auto need = [needs, data](std::size_t i) { return needs[static_cast<unsigned char>(data[i])]; };
+  unsigned all = 0;  // what the bytes need together
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) all |= need(i) | need(i + 1) | need(i + 2) | need(i + 3);
+  for (; i < text.size(); ++i) all |= need(i);
+  if (all & kNeedsConversion) return TexTextNeeds::Conversion;
+  return all == 0 && text.size() <= TexPieceLength ? TexTextNeeds::Nothing : TexTextNeeds::Escaping;
+}
+
+std::size_t EscapeAsciiTexPiece(std::string_view& input, TexText where, char* out) {
+  const char* data = input.data();
+  const std::size_t size = input.size();
+  std::size_t used = 0;
+  std::size_t held = EscapeUpToLength(data, size, where, used, out);
+  KeepBlank(data, size, where, used, out, held);
+  input.remove_prefix(used);
+  if (!input.empty()) out[held++] = '%';
+  return held;
+}
+
+void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
   const char* data = input.data();
   const std::size_t size = input.size();
   // The piece is composed here and goes to out in one append; only a long
   // run of continuation bytes past the length needs more.
   char piece[192];
-  std::size_t held = 0;  // bytes in piece
   std::size_t used = 0;
-  // Up to the piece's length, each byte as itself or as its escape.
-  while (used < size && held < TexPieceLength) {
-    const Escape& escape = escapes[static_cast<unsigned char>(data[used++])];
-    std::memcpy(piece + held, &escape, sizeof escape);
-    held += escape.Length;
-  }
+  std::size_t held = EscapeUpToLength(data, size, where, used, piece);
   // Then the rest of a character that began before the end.
   while (used < size && IsContinuationByte(data[used])) {
     if (held >= sizeof piece - 2) {
@@ -141,12 +211,7 @@ void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {
     }
     piece[held++] = data[used++];
   }
-  // In running text a blank is kept here before the "%": at the start of the
-  // next line TeX would drop it.
-  if (used < size && where != TexText::Unwrapped && IsBlank(data[used])) {
-    piece[held++] = ' ';
-    ++used;
-  }
+  KeepBlank(data, size, where, used, piece, held);
   input.remove_prefix(used);
   if (!input.empty()) piece[held++] = '%';
   out.append(piece, held);

@@ -34,4 +34,19 @@ void EscapeTexPiece(std::string_view& input, TexText where, std::string& out);
 /// itself in one piece: such text needs neither conversion nor escaping.
 bool IsPlainTexPiece(std::string_view text, TexText where);
 
+/// What text needs before it is written.
+enum class TexTextNeeds {
+  Nothing,     // IsPlainTexPiece
+  Escaping,    // ASCII: EscapeAsciiTexPiece takes it as it is
+  Conversion,  // bytes from 0x80 up: converted to UTF-8 first
+};
+TexTextNeeds TexTextNeedsOf(std::string_view text, TexText where);
+
+/// The most bytes EscapeAsciiTexPiece writes.
+constexpr std::size_t TexAsciiPieceRoom = TexPieceLength + 16;
+
+/// EscapeTexPiece for ASCII input, into out (TexAsciiPieceRoom bytes);
+/// returns the piece's length.
+std::size_t EscapeAsciiTexPiece(std::string_view& input, TexText where, char* out);
+
 }  // namespace unitdocs

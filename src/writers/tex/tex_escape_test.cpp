@@ -83,23 +83,49 @@ TEST(TexEscape, PlainPiecesAreTheirOwnEscape) {
   struct Case {
     std::string Text;
     TexText Where;
-    bool Plain;
+    TexTextNeeds Needs;
   } cases[] = {
-      {"", TexText::Wrapped, true},
-      {"Integer; a b:=(1)", TexText::Wrapped, true},
-      {std::string(80, 'a'), TexText::Name, true},
-      {std::string(81, 'a'), TexText::Wrapped, false},
-      {"a b", TexText::Unwrapped, false},
-      {"a!b@c", TexText::Wrapped, true},
-      {"a!b", TexText::Name, false},
-      {"a_b", TexText::Wrapped, false},
-      {"a\tb", TexText::Wrapped, false},
-      {"\x82", TexText::Wrapped, false},  // converted to UTF-8 first
+      {"", TexText::Wrapped, TexTextNeeds::Nothing},
+      {"Integer; a b:=(1)", TexText::Wrapped, TexTextNeeds::Nothing},
+      {std::string(80, 'a'), TexText::Name, TexTextNeeds::Nothing},
+      {std::string(81, 'a'), TexText::Wrapped, TexTextNeeds::Escaping},
+      {"a b", TexText::Unwrapped, TexTextNeeds::Escaping},
+      {"a!b@c", TexText::Wrapped, TexTextNeeds::Nothing},
+      {"a!b", TexText::Name, TexTextNeeds::Escaping},
+      {"a_b", TexText::Wrapped, TexTextNeeds::Escaping},
+      {"a\tb", TexText::Wrapped, TexTextNeeds::Escaping},
+      {"\x82", TexText::Wrapped, TexTextNeeds::Conversion},  // converted to UTF-8 first
+      {"a_b c\x82", TexText::Wrapped, TexTextNeeds::Conversion},
+      {std::string(100, 'a') + "\xC4", TexText::Name, TexTextNeeds::Conversion},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsPlainTexPiece(c.Text, c.Where), c.Plain) << c.Text;
-    if (c.Plain) {
+    EXPECT_EQ(IsPlainTexPiece(c.Text, c.Where), c.Needs == TexTextNeeds::Nothing) << c.Text;
+    EXPECT_EQ(TexTextNeedsOf(c.Text, c.Where), c.Needs) << c.Text;
+    if (c.Needs == TexTextNeeds::Nothing) {
       EXPECT_EQ(Pieces(c.Text, c.Where), std::vector<std::string>{c.Text}) << c.Text;
+    }
+  }
+}
+
+// ASCII text gives the same pieces on the stack as in a string: escapes,
+// cuts at the length, a blank kept before the "%", control bytes.
+TEST(TexEscape, AsciiPiecesOnTheStackAreThePieces) {
+  const std::string texts[] = {
+      "", "a_b", "#$%&_{}\"'<>|\\^`~", std::string(200, 'a'), std::string(79, 'a') + "\"b",
+      "_" + std::string(100, 'a'), std::string(80, 'a') + " b", std::string("\0\x01\x7F\tx", 5),
+      std::string(30, '_') + std::string(30, ' ') + std::string(30, 'x'),
+  };
+  for (const std::string& text : texts) {
+    for (TexText where : {TexText::Wrapped, TexText::Unwrapped, TexText::Name}) {
+      std::vector<std::string> pieces;
+      std::string_view input = text;
+      do {
+        char piece[TexAsciiPieceRoom];
+        const std::size_t length = EscapeAsciiTexPiece(input, where, piece);
+        ASSERT_LE(length, TexAsciiPieceRoom);
+        pieces.emplace_back(piece, length);
+      } while (!input.empty());
+      EXPECT_EQ(pieces, Pieces(text, where)) << text;
     }
   }
 }

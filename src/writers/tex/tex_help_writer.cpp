@@ -72,9 +72,21 @@ const char* KindName(char kind) {
 void TexTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
   const TexText where = NoWrap ? TexText::Unwrapped : TexText::Wrapped;
-  if (IsPlainTexPiece(s, where)) {
-    TopicWriter::WriteText(s);
-    return;
+  switch (TexTextNeedsOf(s, where)) {
+    case TexTextNeeds::Nothing:
+      TopicWriter::WriteText(s);
+      return;
+    case TexTextNeeds::Escaping:
+      // ASCII converts to itself: the pieces come straight from s.
+      for (;;) {
+        char piece[TexAsciiPieceRoom];
+        const std::size_t length = EscapeAsciiTexPiece(s, where, piece);
+        TopicWriter::WriteText(std::string_view(piece, length));
+        if (s.empty()) return;
+        TopicWriter::WriteLine("");
+      }
+    case TexTextNeeds::Conversion:
+      break;
   }
   std::string_view text = converter_.Convert(s);
   for (;;) {
@@ -428,7 +440,14 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   file.Write(line);
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
-  for (std::int32_t i = 0; i < Topics.Count(); ++i) {
+  const std::int32_t count = Topics.Count();
+  for (std::int32_t i = 0; i < count; ++i) {
+    // In this order records and keys lie anywhere in memory: those of the
+    // topics a few places on are fetched while this one is written.
+    if (i + 8 < count) {
+      __builtin_prefetch(Topics.ItemAt(i + 8));
+      __builtin_prefetch(keys.data() + sorted[static_cast<std::size_t>(i + 8)].KeyBegin);
+    }
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
     if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
