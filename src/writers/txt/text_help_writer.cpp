@@ -187,9 +187,8 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   }
   NoteFailure(*Text);
 
-  TopicRecord* record = Topics.New();  // a shortage ends the run: it cannot go on without its records
+  TopicRecord* record = Topics.New(start);  // a shortage ends the run: it cannot go on without its records
   record->Topic = writer->Topic;
-  record->Offset = start;
   const std::int64_t length = std::max<std::int64_t>(Text->GetPos() - start, 0);
   // Like a full table: a record that cannot hold the whole topic would lose text.
   if (length > std::numeric_limits<std::uint32_t>::max()) LongCollection<TopicRecord*>::Fail(OverflowError, 0);
@@ -207,22 +206,23 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   // The writer and its buffer go here.
 }
 
-const TopicRecord* TextHelpWriter::FindRecord(std::int32_t topic) const {
+std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   if (topic >= 0 && topic < kMappedTopics) {
-    if (topic >= recordOfTopic_.Count()) return nullptr;
+    if (topic >= recordOfTopic_.Count()) return -1;
     const std::int32_t number = recordOfTopic_.ItemAt(topic);
-    if (number == 0) return nullptr;
-    if (number != kSeveralRecords) return Topics.Made(static_cast<std::size_t>(number - 1));
+    if (number == 0) return -1;
+    if (number != kSeveralRecords) return number - 1;
   }
   for (const TopicRecord* record : Topics)
-    if (record->Topic == topic) return record;
-  return nullptr;
+    if (record->Topic == topic) return static_cast<std::int64_t>(Topics.NumberOf(record));
+  return -1;
 }
 
 std::unique_ptr<TopicWriter> TextHelpWriter::ReopenTopic(std::int32_t topic) {
-  const TopicRecord* record = FindRecord(topic);
-  if (record == nullptr) return nullptr;
-  Text->Seek(record->Offset);
+  const std::int64_t number = FindRecord(topic);
+  if (number < 0) return nullptr;
+  const TopicRecord* record = Topics.Made(static_cast<std::size_t>(number));
+  Text->Seek(Topics.OffsetOf(static_cast<std::size_t>(number)));
   // A shortage here ends the run: a topic left out of the file would not.
   std::unique_ptr<Stream> window(new WindowStream(*Text, 0, record->Length));
   std::unique_ptr<TopicWriter> reader(new TxtTopicWriter(topic, nullptr, std::move(window)));

@@ -100,8 +100,8 @@ class TextHelpWriter : public HelpWriter {
   // choice to a search in the records' present order (a format may sort them).
   static constexpr std::int32_t kSeveralRecords = -1;
   LongCollection<std::int32_t> recordOfTopic_{0, 4096};
-  /// The first record of topic, or null.
-  const TopicRecord* FindRecord(std::int32_t topic) const;
+  /// The number in closing order of the first record of topic, or -1.
+  std::int64_t FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);
 
   int textLost_ = 0;

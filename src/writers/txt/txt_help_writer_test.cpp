@@ -145,7 +145,7 @@ TEST_F(TxtWriterTest, ReopenReadsTheFirstRecordOfATopicAndLeavesTheStore) {
   writer->CloseTopic(std::move(w));
 
   ASSERT_EQ(writer->Topics.Count(), 3);
-  EXPECT_EQ(writer->Topics.ItemAt(1)->Offset, 5);
+  EXPECT_EQ(writer->Topics.OffsetOf(1), 5);
   EXPECT_EQ(writer->Topics.ItemAt(1)->Length, 6);
   EXPECT_EQ(writer->Topics.ItemAt(1)->Symbol, symbol);
   EXPECT_EQ(writer->Topics.ItemAt(2)->Symbol, nullptr);
@@ -173,7 +173,7 @@ TEST_F(TxtWriterTest, ReopenReadsTheFirstRecordOfATopicAndLeavesTheStore) {
   std::vector<std::int32_t> order;
   for (const TopicRecord* record : writer->Topics) order.push_back(record->Topic);
   EXPECT_EQ(order, (std::vector<std::int32_t>{4, 4, 3, 6}));
-  EXPECT_EQ(writer->Topics.ItemAt(0)->Offset, 5);
+  EXPECT_EQ(writer->Topics.OffsetOf(writer->Topics.NumberOf(writer->Topics.ItemAt(0))), 5);
   EXPECT_EQ(BytesOf(*writer->ReopenTopic(6)), "fourth");
 }
 
@@ -378,4 +378,28 @@ TEST(TxtHelpWriter, NewTopicFailsWithoutStorageForItsBuffer) {
 }
 
 }  // namespace
+// A record's offset comes from its group's first record and the lengths
+// between, or from the last record that did not follow its predecessor.
+TEST(TopicList, OffsetsFollowTheLengthsAndEveryBreak) {
+  TopicList list;
+  std::vector<std::int64_t> offsets;
+  std::int64_t at = 0;
+  for (int i = 0; i < 300; ++i) {
+    // Mostly one after another; now and then elsewhere in the store (also
+    // at a group's first record, 128), and some empty topics.
+    if (i == 3 || i == 64 + 5 || i == 128 || i == 200 || i == 201) at += 1000 + i;
+    if (i == 250) at -= 500;
+    TopicRecord* record = list.New(at);
+    record->Topic = i;
+    record->Length = static_cast<std::uint32_t>(i % 7 == 0 ? 0 : i % 13 + 1);
+    offsets.push_back(at);
+    at += record->Length;
+  }
+  ASSERT_EQ(list.Count(), 300);
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    ASSERT_EQ(list.OffsetOf(i), offsets[i]) << i;
+    ASSERT_EQ(list.NumberOf(list.Made(i)), i);
+  }
+}
+
 }  // namespace unitdocs
