@@ -3,7 +3,8 @@
 // (bytes unsigned, a key before every longer key it begins), stable, whose
 // cost grows with the key bytes it reads rather than with n log n key
 // comparisons: a most-significant-byte radix sort that deals the items into
-// buckets by one key byte at a time, and sorts small buckets by comparison.
+// buckets by one key byte at a time, in place, and sorts small buckets by
+// comparison. Equal keys are put back in their first order at the end.
 //
 // Each item is read through its key eight bytes at a time into a slot of its
 // own, so a pass over a bucket touches only the slots, not the keys, which
@@ -52,7 +53,7 @@ class Sorter {
   // Sorts slots [lo, hi), whose keys agree in their first depth bytes. Each
   // level of recursion reads one byte further, so it goes at most as deep as
   // the longest key.
-  void SortRange(std::size_t lo, std::size_t hi, std::size_t depth, std::vector<Slot>& spare) {
+  void SortRange(std::size_t lo, std::size_t hi, std::size_t depth) {
     for (;;) {
       // The slots' words hold the eight key bytes from depth rounded down.
       if (depth % 8 == 0 && depth > 0) Reload(lo, hi, depth);
@@ -60,20 +61,26 @@ class Sorter {
         SortSmall(lo, hi, depth);
         return;
       }
-      if (!Deal(lo, hi, depth, spare)) {
-        // One bucket holds them all: either every key ends here (equal keys,
-        // left in their order) or they share the next byte too.
-        if (BucketAt(slots_[lo], depth) == 0) return;
+      if (!Deal(lo, hi, depth)) {
+        // One bucket holds them all: either every key ends here (equal keys)
+        // or they share the next byte too.
+        if (BucketAt(slots_[lo], depth) == 0) {
+          RestoreOrder(lo, hi);
+          return;
+        }
         ++depth;
         continue;
       }
-      // The buckets are runs of equal bucket numbers now; the ended keys
-      // (bucket 0) are equal and stay as dealt.
+      // The buckets are runs of equal bucket numbers now.
       for (std::size_t i = lo; i < hi;) {
         const unsigned bucket = BucketAt(slots_[i], depth);
         std::size_t end = i + 1;
         while (end < hi && BucketAt(slots_[end], depth) == bucket) ++end;
-        if (bucket != 0 && end - i > 1) SortRange(i, end, depth + 1, spare);
+        if (bucket == 0) {
+          RestoreOrder(i, end);
+        } else if (end - i > 1) {
+          SortRange(i, end, depth + 1);
+        }
         i = end;
       }
       return;
@@ -88,22 +95,43 @@ class Sorter {
     }
   }
 
-  // Deals [lo, hi) into buckets by the byte at depth, keeping the order
-  // within each bucket. False, and nothing moved, when all fall in one.
-  bool Deal(std::size_t lo, std::size_t hi, std::size_t depth, std::vector<Slot>& spare) {
-    std::uint32_t counts[257] = {};
+  // Deals [lo, hi) into buckets by the byte at depth, in place (the order
+  // within a bucket is lost: equal keys get theirs back by Index). False,
+  // and nothing moved, when all fall in one.
+  bool Deal(std::size_t lo, std::size_t hi, std::size_t depth) {
+    std::size_t counts[257] = {};
     for (std::size_t i = lo; i < hi; ++i) ++counts[BucketAt(slots_[i], depth)];
     if (counts[BucketAt(slots_[lo], depth)] == hi - lo) return false;
-    std::uint32_t starts[257];
-    std::uint32_t at = 0;
+    std::size_t next[257];
+    std::size_t ends[257];
+    std::size_t at = lo;
     for (int b = 0; b < 257; ++b) {
-      starts[b] = at;
+      next[b] = at;
       at += counts[b];
+      ends[b] = at;
     }
-    Slot* out = spare.data();
-    for (std::size_t i = lo; i < hi; ++i) out[starts[BucketAt(slots_[i], depth)]++] = slots_[i];
-    std::copy(out, out + (hi - lo), slots_.begin() + static_cast<std::ptrdiff_t>(lo));
+    // Each slot goes straight to the next free place of its bucket, taking
+    // the one there along, until a slot of this bucket comes back.
+    for (int b = 0; b < 257; ++b) {
+      while (next[b] < ends[b]) {
+        Slot slot = slots_[next[b]];
+        unsigned home = BucketAt(slot, depth);
+        while (home != static_cast<unsigned>(b)) {
+          std::swap(slot, slots_[next[home]++]);
+          home = BucketAt(slot, depth);
+        }
+        slots_[next[b]++] = slot;
+      }
+    }
     return true;
+  }
+
+  // Equal keys back in their order before the sort.
+  void RestoreOrder(std::size_t lo, std::size_t hi) {
+    auto first = slots_.begin() + static_cast<std::ptrdiff_t>(lo);
+    auto last = slots_.begin() + static_cast<std::ptrdiff_t>(hi);
+    auto byIndex = [](const Slot& a, const Slot& b) { return a.Index < b.Index; };
+    if (!std::is_sorted(first, last, byIndex)) std::sort(first, last, byIndex);
   }
 
   // Negative, 0 or positive as a's key sorts before, with or after b's,
@@ -117,12 +145,17 @@ class Sorter {
     return CompareNameKeys(ka.substr(past), kb.substr(past));
   }
 
-  // Insertion sort: stable, since a slot moves only past greater keys.
+  bool Later(const Slot& a, const Slot& b, std::size_t depth) const {
+    const int c = Compare(a, b, depth);
+    return c > 0 || (c == 0 && a.Index > b.Index);
+  }
+
+  // Insertion sort, equal keys by Index.
   void SortSmall(std::size_t lo, std::size_t hi, std::size_t depth) {
     for (std::size_t i = lo + 1; i < hi; ++i) {
       Slot slot = slots_[i];
       std::size_t j = i;
-      while (j > lo && Compare(slots_[j - 1], slot, depth) > 0) {
+      while (j > lo && Later(slots_[j - 1], slot, depth)) {
         slots_[j] = slots_[j - 1];
         --j;
       }
@@ -139,22 +172,21 @@ class Sorter {
 
 /// Sorts items [0, n) by keyOf(item), a std::string_view, in the order of
 /// CompareNameKeys; items with equal keys keep their order. Items are
-/// copied, so they should be small (an index, a pointer). Allocates about
-/// 32 bytes per item while it runs (std::bad_alloc when that fails, with the
+/// copied, so they should be small (an index, a pointer). Allocates 16 bytes
+/// and one item per item while it runs (std::bad_alloc when that fails, with the
 /// items as they were).
 template <class Item, class KeyOf>
 void SortByNameKey(Item* items, std::size_t n, KeyOf keyOf) {
   using namespace name_key_sort_detail;
   if (n < 2) return;
   std::vector<Slot> slots(n);
-  std::vector<Slot> spare(n);
   std::vector<Item> sorted(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::string_view key = keyOf(items[i]);
     slots[i] = {WordAt(key, 0), static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(i)};
   }
   Sorter<Item, KeyOf> sorter(items, keyOf, slots);
-  sorter.SortRange(0, n, 0, spare);
+  sorter.SortRange(0, n, 0);
   for (std::size_t i = 0; i < n; ++i) sorted[i] = items[slots[i].Index];
   std::copy(sorted.begin(), sorted.end(), items);
 }

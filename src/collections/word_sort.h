@@ -1,9 +1,9 @@
 #pragma once
-// A stable sort of items by a 64-bit unsigned key, in time linear in the
-// items: a least-significant-byte radix sort that deals the items by one key
-// byte per pass and skips the bytes that every key shares (the high bytes of
-// file offsets, say). Items with equal keys keep their order, so items
-// gathered in the order of a second key come out ordered by both.
+// Sorts of items by a 64-bit unsigned key in time linear in the items: a
+// stable least-significant-byte radix sort that deals the items by one key
+// byte per pass into a second array, and an in-place most-significant-byte
+// one that breaks ties by a comparison. Both skip the bytes that every key
+// shares (the high bytes of file offsets, say).
 
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +47,74 @@ void StableSortByWord(Item* items, std::size_t n, KeyOf keyOf) {
     }
   }
   for (std::size_t i = 0; i < n; ++i) items[i] = slots[i].Value;
+}
+
+namespace word_sort_detail {
+
+template <class Item, class KeyOf, class TieLess>
+void SortInPlace(Item* items, std::size_t n, int shift, KeyOf& keyOf, TieLess& tieLess) {
+  constexpr std::size_t kSmall = 32;  // sorted by comparisons
+  for (;;) {
+    if (n <= kSmall || shift < 0) {
+      // Keys compared whole: the bytes above shift are equal already.
+      std::sort(items, items + n, [&](const Item& a, const Item& b) {
+        const std::uint64_t ka = keyOf(a);
+        const std::uint64_t kb = keyOf(b);
+        return ka != kb ? ka < kb : tieLess(a, b);
+      });
+      return;
+    }
+    std::size_t counts[256] = {};
+    for (std::size_t i = 0; i < n; ++i) ++counts[(keyOf(items[i]) >> shift) & 0xFF];
+    if (counts[(keyOf(items[0]) >> shift) & 0xFF] == n) {
+      shift -= 8;
+      continue;
+    }
+    std::size_t next[256];
+    std::size_t ends[256];
+    std::size_t at = 0;
+    for (int b = 0; b < 256; ++b) {
+      next[b] = at;
+      at += counts[b];
+      ends[b] = at;
+    }
+    // Each item goes straight to the next free place of its bucket, taking
+    // the one there along, until an item of this bucket comes back.
+    for (unsigned b = 0; b < 256; ++b) {
+      while (next[b] < ends[b]) {
+        Item item = items[next[b]];
+        unsigned home = static_cast<unsigned>((keyOf(item) >> shift) & 0xFF);
+        while (home != b) {
+          std::swap(item, items[next[home]++]);
+          home = static_cast<unsigned>((keyOf(item) >> shift) & 0xFF);
+        }
+        items[next[b]++] = item;
+      }
+    }
+    std::size_t from = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+      if (ends[b] - from > 1) SortInPlace(items + from, ends[b] - from, shift - 8, keyOf, tieLess);
+      from = ends[b];
+    }
+    return;
+  }
+}
+
+}  // namespace word_sort_detail
+
+/// Sorts items [0, n) in place by keyOf(item), a std::uint64_t read from the
+/// item itself, and items with equal keys by tieLess(a, b): a byte-wise radix
+/// sort from the highest byte in which keys differ, with no room beyond the
+/// items. Not stable: tieLess must tell apart the items whose order matters.
+template <class Item, class KeyOf, class TieLess>
+void SortByWordInPlace(Item* items, std::size_t n, KeyOf keyOf, TieLess tieLess) {
+  if (n < 2) return;
+  std::uint64_t differ = 0;  // the bits in which some key differs from the first
+  for (std::size_t i = 1; i < n; ++i) differ |= keyOf(items[i]) ^ keyOf(items[0]);
+  int shift = 56;
+  while (shift > 0 && ((differ >> shift) & 0xFF) == 0) shift -= 8;
+  if (differ == 0) shift = -8;
+  word_sort_detail::SortInPlace(items, n, shift, keyOf, tieLess);
 }
 
 }  // namespace unitdocs

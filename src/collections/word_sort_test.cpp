@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace unitdocs {
@@ -19,9 +20,21 @@ void ExpectStableOrder(const std::vector<std::uint64_t>& keys, const std::string
   std::stable_sort(want.begin(), want.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
   StableSortByWord(got.data(), got.size(), [&keys](std::uint32_t i) { return keys[i]; });
   ASSERT_EQ(got, want) << label;
+  // The in-place sort, with ties broken by the first place: the same order.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> items;
+  for (std::uint32_t i = 0; i < keys.size(); ++i) items.emplace_back(keys[i], i);
+  std::reverse(items.begin(), items.end());  // ties not already in order
+  SortByWordInPlace(
+      items.data(), items.size(), [](const std::pair<std::uint64_t, std::uint32_t>& item) { return item.first; },
+      [](const std::pair<std::uint64_t, std::uint32_t>& a, const std::pair<std::uint64_t, std::uint32_t>& b) {
+        return a.second < b.second;
+      });
+  std::vector<std::uint32_t> inPlace;
+  for (const auto& item : items) inPlace.push_back(item.second);
+  ASSERT_EQ(inPlace, want) << label << " in place";
 }
 
-TEST(StableSortByWord, GivesTheStableComparisonOrder) {
+TEST(WordSort, GivesTheStableComparisonOrder) {
   ExpectStableOrder({}, "none");
   ExpectStableOrder({5}, "one");
   ExpectStableOrder({UINT64_MAX, 0, INT64_MAX, 1, UINT64_MAX, 0}, "extremes");

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "collections/name_key_sort.h"
+#include "collections/word_sort.h"
 
 namespace unitdocs {
 
@@ -33,12 +34,12 @@ void IndexEntryList::Insert(IndexEntry* entry) {
   sequenceInOrder_ = false;  // its Sequence is the caller's
 }
 
-// What a sort orders by, gathered beside each entry: dealing slots of one
+// What a sort orders by, gathered beside each entry: sorting slots of one
 // array costs no visits to the entries and the names they point to, which
-// lie all over the heap in a large run.
+// lie all over the heap in a large run; only entries of equal name and topic
+// are told apart by their Sequence, read from the entries themselves.
 struct IndexEntryList::SortSlot {
-  std::uint32_t NameRank;  // place of the name in key order; 0 when sorting by topic
-  std::int32_t Topic;
+  std::uint64_t Key;  // place of the name in key order (0 when sorting by topic), then the topic
   IndexEntry* Entry;
 };
 
@@ -106,40 +107,27 @@ bool IndexEntryList::OrderBySlots(std::vector<SortSlot>& slots) const {
   const std::int32_t count = Count();
   if (SortMode == SortByName && !RankNames()) return false;
   try {
-    slots.assign(static_cast<std::size_t>(count), SortSlot{0, 0, nullptr});
-    // Gathered in Sequence order, the last key; a Sequence out of place (an
-    // entry the list did not number) leaves the order to the comparisons.
+    slots.resize(static_cast<std::size_t>(count));
+    // Sequence breaks the ties, so each must be one the list gave, once;
+    // otherwise the order is left to the comparisons.
+    std::vector<std::uint64_t> seen((static_cast<std::size_t>(count) + 63) / 64, 0);
     IndexEntry* const* items = Base::begin();
-    std::int32_t lowest = 0;
-    std::int32_t highest = 0;
     for (std::int32_t i = 0; i < count; ++i) {
       IndexEntry* e = items[i];
       const std::int32_t at = e->Sequence - 1;
-      if (at < 0 || at >= count || slots[static_cast<std::size_t>(at)].Entry != nullptr) return false;
-      const std::uint32_t rank = SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u;
-      slots[static_cast<std::size_t>(at)] = {rank, e->Topic, e};
-      if (i == 0 || e->Topic < lowest) lowest = e->Topic;
-      if (i == 0 || e->Topic > highest) highest = e->Topic;
+      if (at < 0 || at >= count) return false;
+      std::uint64_t& word = seen[static_cast<std::size_t>(at) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+      if (word & bit) return false;
+      word |= bit;
+      // The topic with its sign bit flipped orders as an unsigned number.
+      const std::uint64_t topic = static_cast<std::uint32_t>(e->Topic) ^ 0x80000000u;
+      const std::uint64_t rank = SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u;
+      slots[static_cast<std::size_t>(i)] = {rank << 32 | topic, e};
     }
-    // Then stable counting sorts by topic and by name: each keeps the order
-    // of the keys after it among its equal keys.
-    std::vector<SortSlot> dealt(slots.size());
-    std::vector<std::uint32_t> starts;
-    auto deal = [&](std::size_t buckets, auto bucketOf) {
-      starts.assign(buckets + 1, 0);
-      for (const SortSlot& slot : slots) ++starts[bucketOf(slot) + 1];
-      for (std::size_t b = 1; b <= buckets; ++b) starts[b] += starts[b - 1];
-      for (const SortSlot& slot : slots) dealt[starts[bucketOf(slot)]++] = slot;
-      slots.swap(dealt);
-    };
-    const std::uint64_t topics = static_cast<std::uint64_t>(static_cast<std::int64_t>(highest) - lowest) + 1;
-    if (topics <= 4 * static_cast<std::uint64_t>(count) + 4096) {
-      deal(static_cast<std::size_t>(topics),
-           [lowest](const SortSlot& slot) { return static_cast<std::size_t>(static_cast<std::int64_t>(slot.Topic) - lowest); });
-    } else {
-      std::stable_sort(slots.begin(), slots.end(), [](const SortSlot& a, const SortSlot& b) { return a.Topic < b.Topic; });
-    }
-    if (SortMode == SortByName) deal(rank_.size(), [](const SortSlot& slot) { return std::size_t{slot.NameRank}; });
+    SortByWordInPlace(
+        slots.data(), slots.size(), [](const SortSlot& slot) { return slot.Key; },
+        [](const SortSlot& a, const SortSlot& b) { return a.Entry->Sequence < b.Entry->Sequence; });
     return true;
   } catch (const std::bad_alloc&) {
     return false;

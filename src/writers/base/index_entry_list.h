@@ -168,8 +168,8 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   void SortSettled(SortRandom& random);
   struct SortSlot;
   /// Fills slots with every entry in the order of the sort mode, Sequence
-  /// breaking ties, in time linear in the entries, the topic numbers' spread
-  /// and the names; false when an entry's Sequence or name is not one the
+  /// breaking ties, in time linear in the entries (and the names, when they
+  /// must be ranked); false when an entry's Sequence or name is not one the
   /// list gave, or memory is short.
   bool OrderBySlots(std::vector<SortSlot>& slots) const;
   /// Makes rank_[id + 1] the place of name id among all the pool's names in

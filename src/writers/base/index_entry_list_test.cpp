@@ -233,8 +233,31 @@ TEST(IndexEntryList, EmptyAndHighByteNamesSortAsTheCollectionSortDoes) {
 }
 
 // Entries a caller made and numbered itself, Sequence 0 or repeated, still
-// sort by name and topic.
+// sort by name and topic; where Sequence tells the entries of a name and
+// topic apart, in exactly the order of name, topic and Sequence.
 TEST(IndexEntryList, CallersEntriesSortByTheirKeys) {
+  {
+    NamePool names(0, 128);
+    IndexEntryList list(names);
+    std::vector<IndexEntry> own(60);
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      own[i].NameId = names.Intern(std::string(1, static_cast<char>('A' + (i * 7) % 3)));
+      own[i].Topic = static_cast<std::int32_t>(2 + i / 6);
+      own[i].Sequence = static_cast<std::int32_t>(i % 6);  // repeated across topics only
+      list.Insert(&own[own.size() - 1 - i]);
+    }
+    std::vector<const IndexEntry*> want;
+    for (const IndexEntry& e : own) want.push_back(&e);
+    std::stable_sort(want.begin(), want.end(), [&names](const IndexEntry* a, const IndexEntry* b) {
+      int c = CompareNameKeys(names.NameKeyText(a->NameId), names.NameKeyText(b->NameId));
+      if (c != 0) return c < 0;
+      return a->Topic != b->Topic ? a->Topic < b->Topic : a->Sequence < b->Sequence;
+    });
+    SortRandom random;
+    list.SortIn(SortByTopic, random);
+    list.SortIn(SortByName, random);
+    for (std::int32_t i = 0; i < list.Count(); ++i) EXPECT_EQ(&list.EntryAt(i), want[static_cast<std::size_t>(i)]) << i;
+  }
   NamePool names(0, 128);
   IndexEntryList list(names);
   std::vector<IndexEntry> own(40);
