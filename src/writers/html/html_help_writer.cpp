@@ -216,16 +216,16 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
     named.emplace_back(std::hash<std::string>{}(anchor), topic);
     anchors[topic] = std::move(anchor);
   }
-  // Equal hashes side by side (the records are in the order their topics
-  // closed), each run then put in topic order; in a run the first of each
-  // name keeps it, the later ones are numbered. A numbered name
+  // Equal hashes side by side, each run in topic order; in a run the first
+  // of each name keeps it, the later ones are numbered. A numbered name
   // meets no other, since names hold no "~" of their own.
-  StableSortByWord(named.data(), named.size(),
-                   [](const std::pair<std::size_t, std::int32_t>& n) { return std::uint64_t{n.first}; });
+  using Named = std::pair<std::size_t, std::int32_t>;
+  SortByWordInPlace(
+      named.data(), named.size(), [](const Named& n) { return std::uint64_t{n.first}; },
+      [](const Named& a, const Named& b) { return a.second < b.second; });
   for (std::size_t i = 0; i < named.size();) {
     std::size_t end = i + 1;
     while (end < named.size() && named[end].first == named[i].first) ++end;
-    std::sort(named.begin() + static_cast<std::ptrdiff_t>(i), named.begin() + static_cast<std::ptrdiff_t>(end));
     for (std::size_t k = i + 1; k < end; ++k) {
       std::string& anchor = anchors[named[k].second];
       std::int32_t earlier = 0;

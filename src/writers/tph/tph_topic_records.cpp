@@ -212,12 +212,13 @@ bool TphHelpWriter::WriteTopics(Stream& out) {
   const std::int32_t count = TopicCount();
   std::vector<std::int32_t> order(static_cast<std::size_t>(std::max(count, 0)));
   std::iota(order.begin(), order.end(), 1);
-  // The topics are in number order already, which the sort keeps among
-  // equal offsets.
-  StableSortByWord(order.data(), order.size(), [this](std::int32_t t) {
-    std::int64_t off = ContextAt(t);
-    return off < 0 ? std::uint64_t{INT64_MAX} : static_cast<std::uint64_t>(off);
-  });
+  SortByWordInPlace(
+      order.data(), order.size(),
+      [this](std::int32_t t) {
+        std::int64_t off = ContextAt(t);
+        return off < 0 ? std::uint64_t{INT64_MAX} : static_cast<std::uint64_t>(off);
+      },
+      [](std::int32_t a, std::int32_t b) { return a < b; });
 
   struct WritingFlag {
     bool& flag;
