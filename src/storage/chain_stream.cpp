@@ -118,6 +118,15 @@ void ChainStream::Truncate() {
   }
 }
 
+void ChainStream::Prefetch(std::int64_t position, std::size_t count) {
+  const std::int64_t end = position + static_cast<std::int64_t>(count);
+  if (position < firstSize_) StreamFilter::Prefetch(position, static_cast<std::size_t>(std::min(end, firstSize_) - position));
+  if (end > firstSize_ && second_ != nullptr) {
+    const std::int64_t from = std::max(position, firstSize_);
+    second_->Prefetch(from - firstSize_ + secondStart_, static_cast<std::size_t>(end - from));
+  }
+}
+
 void ChainStream::Flush() {
   StreamFilter::Flush();
   if (Status() == StreamOk && second_ != nullptr) {

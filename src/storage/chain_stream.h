@@ -26,6 +26,8 @@ class ChainStream : public StreamFilter {
   /// StreamTruncateError inside the first part.
   void Truncate() override;
   void Write(const void* buffer, std::size_t count) override;
+  /// Passed on to the part or parts that hold the bytes.
+  void Prefetch(std::int64_t position, std::size_t count) override;
   bool CheckStatus() override;
 
   Stream* Second() const { return second_.get(); }

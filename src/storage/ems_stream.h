@@ -53,6 +53,9 @@ class EmsStream : public Stream {
   /// Enlarges the allocation as the data grows; StreamWriteError with the
   /// manager's code, and nothing written, when the pages cannot be had.
   void Write(const void* buffer, std::size_t count) override;
+  /// Fetches the cache lines of the bytes from their pages; nothing beyond
+  /// the data.
+  void Prefetch(std::int64_t position, std::size_t count) override;
 
   std::uint16_t Handle() const { return handle_; }
   std::uint16_t PageCount() const { return pages_; }

@@ -119,6 +119,17 @@ TEST_F(PagedStreamTest, SpillsFromMemoryToEmsToXmsToDiskAndKeepsEveryByte) {
   EXPECT_EQ(p.GetSize(), 60000);
   EXPECT_EQ(ReadAll(p), data);
 
+  // A hint to fetch bytes, across every join, at the end and beyond it,
+  // changes nothing that can be seen.
+  p.Seek(12345);
+  for (auto [at, count] : std::vector<std::pair<std::int64_t, std::size_t>>{
+           {0, 60000}, {3000, 2000}, {20000, 800}, {59990, 10}, {59990, 100}, {70000, 5}, {-5, 10}, {100, 0}}) {
+    p.Prefetch(at, count);
+    ASSERT_EQ(p.Status(), StreamOk) << at;
+    ASSERT_EQ(p.GetPos(), 12345) << at;
+  }
+  EXPECT_EQ(ReadAll(p), data);
+
   // Overwrite across the memory/EMS and EMS/XMS joins: those bytes change, no others.
   for (std::int64_t at : {4000, 20400}) {
     auto patch = Pattern(200, static_cast<int>(at));

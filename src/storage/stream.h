@@ -46,6 +46,10 @@ class Stream {
   /// first end bytes cannot fail for want of space; true when it is sure.
   /// By default false: only a write can tell.
   virtual bool SecureUpTo(std::int64_t /*end*/) { return false; }
+  /// A hint that count bytes from position will be read soon: storage in
+  /// memory asks the processor to fetch them meanwhile. Nothing that can be
+  /// seen changes; by default it does nothing.
+  virtual void Prefetch(std::int64_t /*position*/, std::size_t /*count*/) {}
 
   /// Clears the error: Status := 0, ErrorInfo := 0.
   void Reset() { status_ = StreamOk; errorInfo_ = 0; }

@@ -92,4 +92,8 @@ void StreamFilter::SetBase(std::unique_ptr<Stream> base) {
   ownedBase_ = std::move(base);
 }
 
+void StreamFilter::Prefetch(std::int64_t position, std::size_t count) {
+  if (base_ != nullptr) base_->Prefetch(position, count);
+}
+
 }  // namespace unitdocs
