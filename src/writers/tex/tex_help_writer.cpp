@@ -442,10 +442,11 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
   const std::int32_t count = Topics.Count();
   for (std::int32_t i = 0; i < count; ++i) {
-    // In this order records and keys lie anywhere in memory: those of the
-    // topics a few places on are fetched while this one is written.
+    // In this order records, keys and texts lie anywhere in memory: those of
+    // the topics a few places on are fetched while this one is written.
+    if (i + 16 < count) __builtin_prefetch(Topics.ItemAt(i + 16));
     if (i + 8 < count) {
-      __builtin_prefetch(Topics.ItemAt(i + 8));
+      PrefetchTopic(Topics.ItemAt(i + 8)->Topic);
       __builtin_prefetch(keys.data() + sorted[static_cast<std::size_t>(i + 8)].KeyBegin);
     }
     const TopicRecord& record = *Topics.ItemAt(i);
