@@ -9,6 +9,7 @@
 
 namespace unitdocs {
 
+class HelpWriter;
 class Stream;
 
 class TopicWriter {
@@ -58,6 +59,9 @@ class TopicWriter {
   bool NoWrap = false;             // inside an unwrapped block
   bool Marked = false;             // inside a marked block
   std::uint8_t EmphasisDepth = 0;  // nesting of SetEmphasis(true)
+  // The help writer that made this writer and may keep it, once the topic is
+  // closed, for its next topic; null for every other writer.
+  const HelpWriter* Keeper = nullptr;
 };
 
 }  // namespace unitdocs

@@ -111,9 +111,15 @@ void HdfHelpWriter::AppendTopicName(std::int32_t topic, std::string& name) const
 }
 
 std::unique_ptr<TopicWriter> HdfHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  if (std::unique_ptr<TextTopicWriter> kept = TakeKeptWriter(topic, symbol)) {
+    static_cast<HdfTopicWriter&>(*kept).ParagraphPending = false;  // the only writers kept here are this format's
+    return kept;
+  }
   std::unique_ptr<Stream> buffer = NewTopicBuffer();
   if (!buffer) return nullptr;
-  return std::unique_ptr<TopicWriter>(new (std::nothrow) HdfTopicWriter(topic, symbol, std::move(buffer), *this));
+  std::unique_ptr<HdfTopicWriter> writer(new (std::nothrow) HdfTopicWriter(topic, symbol, std::move(buffer), *this));
+  if (writer) KeepAfterClosing(*writer);
+  return writer;
 }
 
 WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {

@@ -43,7 +43,8 @@ class GatheringStream : public Stream {
   }
 
   /// Writes the gathered bytes to to instead of the base, when they are all
-  /// the stream was given and nothing failed; false otherwise.
+  /// the stream was given and nothing failed; false otherwise. After true the
+  /// stream is as new: empty, at position 0, its base untouched.
   bool MoveWholeTo(Stream& to) {
     if (delivered_ || Status() != StreamOk || base_->Status() != StreamOk) return false;
     if (length_ != 0) to.Write(gathered_.get(), length_);
@@ -133,6 +134,15 @@ TextHelpWriter::TextHelpWriter(const WriterServices& services) : HelpWriter(serv
   if (store && store->Status() == StreamOk) Text = std::move(store);
 }
 
+void TextTopicWriter::Restart(std::int32_t topic, unitdocs::Symbol* symbol) {
+  Topic = topic;
+  Symbol = symbol;
+  AtLineStart = true;
+  NoWrap = false;
+  Marked = false;
+  EmphasisDepth = 0;
+}
+
 void TextTopicWriter::WriteMarkupLine(std::string_view s) {
   TopicWriter::WriteText(s);
   Text->Write("\r\n", 2);
@@ -154,6 +164,17 @@ std::unique_ptr<Stream> TextHelpWriter::NewTopicBuffer() {
   return gathering;
 }
 
+std::unique_ptr<TextTopicWriter> TextHelpWriter::TakeKeptWriter(std::int32_t topic, unitdocs::Symbol* symbol) {
+  if (keptWriter_) keptWriter_->Restart(topic, symbol);
+  return std::move(keptWriter_);
+}
+
+void TextHelpWriter::KeepAfterClosing(TextTopicWriter& writer) {
+  // Made once per kept writer, not per topic: only a gathering buffer can be
+  // emptied for the next topic without a pass through its storage.
+  if (dynamic_cast<GatheringStream*>(writer.Text.get()) != nullptr) writer.Keeper = this;
+}
+
 std::int32_t TextHelpWriter::TopicCount() { return Topics.Count(); }
 
 void TextHelpWriter::SetMainTopic(std::int32_t topic) { MainTopic = topic; }
@@ -173,10 +194,14 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   if (!writer) return;
   CloseMarkup(*writer);
   Stream& buffer = *writer->Text;
-  auto* gathering = dynamic_cast<GatheringStream*>(&buffer);
+  // A writer this one made has a gathering buffer and is a text topic writer;
+  // any other is asked.
+  const bool ours = writer->Keeper == this;
+  auto* gathering = ours ? static_cast<GatheringStream*>(&buffer) : dynamic_cast<GatheringStream*>(&buffer);
   std::int64_t start = Text->GetPos();
   // A topic that never outgrew the gathering buffer goes to the store from it.
-  if (gathering == nullptr || !gathering->MoveWholeTo(*Text)) {
+  const bool whole = gathering != nullptr && gathering->MoveWholeTo(*Text);
+  if (!whole) {
     buffer.Flush();  // every byte written is in the buffer's storage, and its status known
     NoteFailure(buffer);
     // What the buffer kept before it failed is still worth storing.
@@ -193,7 +218,8 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   // Like a full table: a record that cannot hold the whole topic would lose text.
   if (length > std::numeric_limits<std::uint32_t>::max()) LongCollection<TopicRecord*>::Fail(OverflowError, 0);
   record->Length = static_cast<std::uint32_t>(length);
-  if (auto* text = dynamic_cast<TextTopicWriter*>(writer.get())) record->Symbol = text->Symbol;
+  auto* text = ours ? static_cast<TextTopicWriter*>(writer.get()) : dynamic_cast<TextTopicWriter*>(writer.get());
+  if (text != nullptr) record->Symbol = text->Symbol;
 
   std::int32_t topic = writer->Topic;
   if (topic >= 0 && topic < kMappedTopics) {
@@ -202,6 +228,13 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
     recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == 0 ? number : kSeveralRecords);
   }
   HighestTopic = std::max(HighestTopic, topic);
+  // A buffer whose bytes all went to the store from its gathering buffer is
+  // empty and untouched: its writer serves the next topic.
+  if (ours && whole && !keptWriter_) {
+    writer.release();
+    keptWriter_.reset(text);
+    return;
+  }
   if (gathering != nullptr) spareGathering_ = gathering->ReleaseBuffer();
   // The writer and its buffer go here.
 }

@@ -27,6 +27,10 @@ class TextTopicWriter : public TopicWriter {
 
   unitdocs::Symbol* Symbol = nullptr;  // the symbol given to NewTopic, or none
 
+  /// Starts over for topic and symbol, as a new writer would: the state the
+  /// base classes keep goes back to its start (a format resets its own).
+  void Restart(std::int32_t topic, unitdocs::Symbol* symbol);
+
  protected:
   /// The format's own markup, written as it is.
   void WriteMarkup(std::string_view s) { TopicWriter::WriteText(s); }
@@ -92,6 +96,13 @@ class TextHelpWriter : public HelpWriter {
   /// A new topic's buffer (4,096-byte pages in the fast order), or null when
   /// no storage can give one.
   std::unique_ptr<Stream> NewTopicBuffer();
+  /// The writer that CloseTopic kept from an earlier topic, restarted for
+  /// topic and symbol, or null when none is kept. It is of the class that
+  /// the format's NewTopic made and passed to KeepAfterClosing.
+  std::unique_ptr<TextTopicWriter> TakeKeptWriter(std::int32_t topic, unitdocs::Symbol* symbol);
+  /// Lets CloseTopic keep writer, just made by NewTopic over NewTopicBuffer,
+  /// for a later topic instead of destroying it.
+  void KeepAfterClosing(TextTopicWriter& writer);
 
   /// Asks the store to fetch the text of topic while other work goes on, for
   /// a format that reopens the topics in another order than they were
@@ -111,8 +122,10 @@ class TextHelpWriter : public HelpWriter {
   void NoteFailure(const Stream& stream);
 
   int textLost_ = 0;
-  // The gathering buffer of the last closed topic, for the next one: a run
-  // opens a topic for nearly every name it declares.
+  // A run opens a topic for nearly every name it declares: the writer of a
+  // closed topic, with its gathering buffer and its empty paged stream, is
+  // kept for the next one; when it cannot be kept, its gathering buffer is.
+  std::unique_ptr<TextTopicWriter> keptWriter_;
   std::unique_ptr<std::uint8_t[]> spareGathering_;
 };
 

@@ -64,9 +64,12 @@ std::unique_ptr<TxtHelpWriter> TxtHelpWriter::Create(const WriterServices& servi
 }
 
 std::unique_ptr<TopicWriter> TxtHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  if (std::unique_ptr<TextTopicWriter> kept = TakeKeptWriter(topic, symbol)) return kept;
   std::unique_ptr<Stream> buffer = NewTopicBuffer();
   if (!buffer) return nullptr;
-  return std::unique_ptr<TopicWriter>(new (std::nothrow) TxtTopicWriter(topic, symbol, std::move(buffer)));
+  std::unique_ptr<TxtTopicWriter> writer(new (std::nothrow) TxtTopicWriter(topic, symbol, std::move(buffer)));
+  if (writer) KeepAfterClosing(*writer);
+  return writer;
 }
 
 WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
