@@ -134,26 +134,26 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
-  std::string line;   // kept across entries to save allocations
+  std::string line;   // the lines of an entry around its text, kept across entries
   std::string shown;  // a name with stand-ins, likewise
   std::int32_t written = 0;
+  std::int64_t offset = 0;
+  std::uint32_t length = 0;
   std::int32_t i = 0;
   while (i < index.Count()) {
     const IndexEntry& entry = index.EntryAt(i);
     const std::int32_t topic = entry.Topic;
-    std::unique_ptr<TopicWriter> reader = ReopenTopic(topic);
+    const bool stored = FindStored(topic, offset, length);
     ++i;
-    if (reader) {
+    if (stored) {
       ++written;
       std::string_view name = index.NameOf(entry);
       std::string_view qualifier = index.QualifierOf(entry);
-      file.WriteLine();
-      file.WriteLine(kDashedLine);
-      file.WriteLine();
-      line.assign(".ENTRY ");
+      line.assign("\r\n");
+      line += kDashedLine;
+      line += "\r\n\r\n.ENTRY ";
       AppendTopicName(topic, line);
-      file.WriteLine(line);
-      line.assign(".TITLE ");
+      line += "\r\n.TITLE ";
       if (qualifier.empty() || topic == kContentsTopic) {
         line += WithStandIns(name, kStandIns, shown);
       } else if (qualifier == "Unit") {
@@ -164,18 +164,16 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         line += '.';
         line += WithStandIns(name, kStandIns, shown);
       }
-      file.WriteLine(line);
+      line += "\r\n";
       for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
-        file.Write(".KEYWORDS ");
-        file.WriteLine(WithStandIns(index.NameOf(index.EntryAt(i)), kStandIns, shown));
+        line += ".KEYWORDS ";
+        line += WithStandIns(index.NameOf(index.EntryAt(i)), kStandIns, shown);
+        line += "\r\n";
       }
-      file.WriteLine(".LIST alltopics");
-      file.WriteLine(".PAR");
-      output.CopyTopic(*reader);
-      file.WriteLine();
-      file.WriteLine(".ENDPAR");
-      reader.reset();
-      file.WriteLine(".END-ENTRY");
+      line += ".LIST alltopics\r\n.PAR\r\n";
+      output.Put(line);
+      output.PutStored(*Text, offset, length);
+      output.Put("\r\n.ENDPAR\r\n.END-ENTRY\r\n");
     }
     ReportProgress(written);
   }

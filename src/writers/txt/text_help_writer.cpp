@@ -13,6 +13,9 @@ namespace unitdocs {
 namespace {
 constexpr std::int64_t kStorePageSize = 8192;
 constexpr std::int64_t kTopicPageSize = 4096;
+// The help file is handed on in pieces of this size: few calls into the
+// system for the whole file, at a cost that is small beside the store's.
+constexpr std::size_t kFileGathering = 256 * 1024;
 // Topic numbers come densely from the run's counter; beyond this bound the
 // records are searched instead of growing the map without limit.
 constexpr std::int32_t kMappedTopics = 1 << 24;
@@ -85,6 +88,25 @@ class GatheringStream : public Stream {
     base_->Truncate();
     TakeStatus();
   }
+  /// Reads count bytes of source straight into the buffer, handing it on
+  /// whenever it is full.
+  void GatherFrom(Stream& source, std::size_t count) {
+    if (capacity_ == 0) {
+      ResetBaseWithThis();
+      if (count != 0) delivered_ = true;
+      base_->CopyFrom(source, static_cast<std::int64_t>(count));
+      TakeStatus();
+      return;
+    }
+    while (count != 0) {
+      if (length_ == capacity_) Deliver();
+      const std::size_t n = std::min(count, capacity_ - length_);
+      source.Read(gathered_.get() + length_, n);
+      length_ += n;
+      count -= n;
+    }
+  }
+
   void Write(const void* buffer, std::size_t count) override {
     if (count == 0) return;  // nothing to gather, and no buffer to gather in when it could not be had
     if (count > capacity_ - length_) {
@@ -251,6 +273,14 @@ std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   return -1;
 }
 
+bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length) const {
+  const std::int64_t number = FindRecord(topic);
+  if (number < 0) return false;
+  offset = Topics.OffsetOf(static_cast<std::size_t>(number));
+  length = Topics.Made(static_cast<std::size_t>(number))->Length;
+  return true;
+}
+
 void TextHelpWriter::PrefetchTopic(std::int32_t topic) {
   if (topic < 0 || topic >= kMappedTopics || topic >= recordOfTopic_.Count()) return;
   const std::int32_t number = recordOfTopic_.ItemAt(topic);
@@ -270,10 +300,54 @@ std::unique_ptr<TopicWriter> TextHelpWriter::ReopenTopic(std::int32_t topic) {
   return reader;
 }
 
-TextHelpWriter::HelpFileText::HelpFileText(std::unique_ptr<Stream> out) : text_(std::move(out), "") {
+std::unique_ptr<Stream> TextHelpWriter::HelpFileText::Gathered(std::unique_ptr<Stream> out, Stream*& gathering) {
+  // The allocation comes first: when it fails, out has not been moved.
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kFileGathering]);
+  if (!buffer) return out;
+  std::unique_ptr<GatheringStream> gathered(
+      new (std::nothrow) GatheringStream(std::move(out), std::move(buffer), kFileGathering));
+  if (!gathered) return out;
+  gathering = gathered.get();
+  return gathered;
+}
+
+TextHelpWriter::HelpFileText::HelpFileText(std::unique_ptr<Stream> out)
+    : text_(Gathered(std::move(out), gathering_), "") {
   TextFile& file = text_.Text();
   file.IoChecks = false;  // the outcome goes back to the driver, which reports it
   file.Rewrite();
+}
+
+bool TextHelpWriter::HelpFileText::ReadyForPut() {
+  TextFile& file = text_.Text();
+  if (file.Buffered() != 0) file.Flush();
+  return gathering_ != nullptr && writeError_ == 0 && text_.Status() == StreamOk &&
+         file.GetMode() == TextFile::ModeOutput;
+}
+
+void TextHelpWriter::HelpFileText::NoteWrite() {
+  // The text stream would clear this status before its next operation.
+  if (writeError_ == 0) writeError_ = StreamIoResult(*gathering_);
+}
+
+void TextHelpWriter::HelpFileText::Put(std::string_view s) {
+  if (!ReadyForPut()) {
+    File().Write(s);
+    return;
+  }
+  gathering_->Write(s.data(), s.size());
+  NoteWrite();
+}
+
+void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset, std::uint32_t length) {
+  store.Seek(offset);
+  if (!ReadyForPut()) {
+    text_.CopyFrom(store, length);
+  } else {
+    static_cast<GatheringStream*>(gathering_)->GatherFrom(store, length);
+    NoteWrite();
+  }
+  if (readError_ == 0) readError_ = StreamIoResult(store);
 }
 
 void TextHelpWriter::HelpFileText::CopyTopic(TopicWriter& reader) {
@@ -292,6 +366,7 @@ WriteStatus TextHelpWriter::HelpFileText::Finish() {
   text_.Flush();
   int result = file.IoResult();
   if (result == 0) result = StreamIoResult(text_);
+  if (result == 0) result = writeError_;
   if (result == 0) result = readError_;
   return static_cast<WriteStatus>(result);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "collections/long_collection.h"
 #include "storage/paged_stream.h"
@@ -70,12 +71,18 @@ class TextHelpWriter : public HelpWriter {
 
  protected:
   /// The help file as a text device, for a format's WriteFile: I/O errors are
-  /// kept, not raised, and Finish gives the outcome for the driver.
+  /// kept, not raised, and Finish gives the outcome for the driver. The bytes
+  /// are gathered in a large buffer and handed to the file a buffer at a time.
   class HelpFileText {
    public:
     /// Opens out (taken over) for writing.
     explicit HelpFileText(std::unique_ptr<Stream> out);
     TextFile& File() { return text_.Text(); }
+    /// Writes s after what File() was given, copied once into the buffer.
+    void Put(std::string_view s);
+    /// Writes the length bytes at offset in store after what File() was
+    /// given, read straight into the buffer.
+    void PutStored(Stream& store, std::int64_t offset, std::uint32_t length);
     /// Copies a reopened topic's stored bytes into the file.
     void CopyTopic(TopicWriter& reader);
     /// Keeps the first read error of a reopened topic's stored bytes, for
@@ -85,8 +92,17 @@ class TextHelpWriter : public HelpWriter {
     WriteStatus Finish();
 
    private:
+    /// The buffer over out, as gathering_ tells it, or out itself when no
+    /// buffer can be had.
+    static std::unique_ptr<Stream> Gathered(std::unique_ptr<Stream> out, Stream*& gathering);
+    /// True when File() has handed its bytes on and nothing has failed.
+    bool ReadyForPut();
+    void NoteWrite();
+
+    Stream* gathering_ = nullptr;  // owned through text_; null without a buffer
     TextStream text_;
     int readError_ = 0;
+    int writeError_ = 0;
   };
 
   /// The index, the store (8,192-byte pages in the buffer order) and the
@@ -96,6 +112,9 @@ class TextHelpWriter : public HelpWriter {
   /// A new topic's buffer (4,096-byte pages in the fast order), or null when
   /// no storage can give one.
   std::unique_ptr<Stream> NewTopicBuffer();
+  /// Where the bytes of the first record of topic lie in the store; false
+  /// when it was never closed.
+  bool FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length) const;
   /// The writer that CloseTopic kept from an earlier topic, restarted for
   /// topic and symbol, or null when none is kept. It is of the class that
   /// the format's NewTopic made and passed to KeepAfterClosing.

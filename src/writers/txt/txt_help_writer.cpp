@@ -82,25 +82,32 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
-  std::string shown;  // a name with stand-ins, kept across entries
+  std::string head;   // the lines before a topic's text, kept across entries
+  std::string shown;  // a name with stand-ins, likewise
+  char digits[12];
+  std::int64_t offset = 0;
+  std::uint32_t length = 0;
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     std::string_view name = index.NameOf(entry);
     std::int32_t topic = entry.Topic;
-    if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
-      file.WriteLine();
-      file.WriteLine(kDashedLine);
-      file.Write("!TOPIC ");
-      file.Write(IntText(topic));
-      file.Write(' ');
-      file.WriteLine(WithStandIns(name, kStandIns, shown));
+    if (FindStored(topic, offset, length)) {
+      head.assign("\r\n");
+      head += kDashedLine;
+      head += "\r\n!TOPIC ";
+      head.append(digits, std::to_chars(digits, digits + sizeof digits, topic).ptr);
+      head += ' ';
+      head += WithStandIns(name, kStandIns, shown);
+      head += "\r\n";
       if (name.empty()) {
-        file.WriteLine("!NOINDEX");
+        head += "!NOINDEX\r\n";
       } else if (topic == MainTopic) {
-        file.WriteLine("!INDEX 1");
+        head += "!INDEX 1\r\n";
       }
-      file.WriteLine(kDashedLine);
-      output.CopyTopic(*reader);
+      head += kDashedLine;
+      head += "\r\n";
+      output.Put(head);
+      output.PutStored(*Text, offset, length);
     }
     ReportProgress(i);
   }
