@@ -10,8 +10,8 @@ namespace unitdocs {
 
 namespace {
 // A temporary file is written and read in pieces of this size: the store of
-// every topic's text goes to disk with /L or once EMS and XMS are full, and
-// 2 KB pieces cost one system call per two or three topics.
+// every topic's text goes to disk with /L or once EMS and XMS are full, and a
+// 2 KB buffer cost a system call for every 2 KB written or read back.
 constexpr std::size_t kDiskBufferSize = 64 * 1024;
 }  // namespace
 

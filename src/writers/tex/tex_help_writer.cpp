@@ -407,7 +407,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     // Topic numbers come densely from the run's counter: the first entry of
     // each is found by its number, up to a bound that keeps the map within a
     // few entries per topic; past it they are searched.
-    const std::int64_t mapped = std::min<std::int64_t>(HighestTopic + 1, 4 * std::int64_t{Topics.Count()} + 1024);
+    const std::int64_t mapped = std::min<std::int64_t>(std::int64_t{HighestTopic} + 1, 4 * std::int64_t{Topics.Count()} + 1024);
     shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>(mapped, 0)), -1);
     for (std::size_t i = shared.Entries.size(); i-- > 0;) {
       const std::int32_t topic = shared.Entries[i].Topic;
