@@ -269,6 +269,8 @@ class Parser {
   void DescendantsOf(Symbol* object, int level, const Scope* home);
   /// The topic a summary table links a symbol to (0: not listed).
   std::int32_t TableTopic(const Symbol& symbol, KindSet kinds) const;
+  /// The topic by which a symbol's name counts for a table's width, if its
+  /// name is one that tables list (0: it does not count).
   std::int32_t TableWidthTopic(const Symbol& symbol, KindSet kinds) const;
   void ProcessFile(SourceEntry& entry);
   /// In a CONST or TYPE section: handles "#T" comments until the next name

@@ -210,18 +210,19 @@ void Parser::NonUnitFile() {
   symbols().PopScopesTo(depth);
 }
 
+// The kinds are looked at before the name, whose text is further away.
 std::int32_t Parser::TableTopic(const Symbol& symbol, KindSet kinds) const {
-  if (!HasTopicToList(symbols().SymbolName(symbol))) return 0;
-  if (kinds.Has(symbol.Kind)) return symbol.Topic;
-  if (symbol.Kind == KindAlias) {
+  std::int32_t topic = 0;
+  if (kinds.Has(symbol.Kind)) {
+    topic = symbol.Topic;
+  } else if (symbol.Kind == KindAlias) {
     const Symbol* target = static_cast<const AliasSymbol&>(symbol).Target;
-    if (target && kinds.Has(target->Kind)) return target->Topic;
+    if (target && kinds.Has(target->Kind)) topic = target->Topic;
   }
-  return 0;
+  return topic != 0 && HasTopicToList(symbols().SymbolName(symbol)) ? topic : 0;
 }
 
 std::int32_t Parser::TableWidthTopic(const Symbol& symbol, KindSet kinds) const {
-  if (!HasTopicToList(symbols().SymbolName(symbol))) return 0;
   if (symbol.Kind == KindAlias) {
     const Symbol* target = static_cast<const AliasSymbol&>(symbol).Target;
     if (target && kinds.Has(target->Kind)) return target->Topic;
@@ -243,11 +244,22 @@ int Parser::CountKinds(KindSet kinds) const {
 void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
   TopicWriter* topic = run_.CurrentTopic.get();
   const Scope* top = symbols().TopScope();
-  if (Hidden || !topic || !top || CountKinds(kinds) == 0) return;
-  topic->WriteHeading(title);
+  if (Hidden || !topic || !top) return;
+  // One pass tells whether the table lists anything (as CountKinds counts)
+  // and how wide the names of the scope are.
+  bool listed = false;
   std::size_t width = 0;
-  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
-    if (TableWidthTopic(*s, kinds) != 0) width = std::max(width, symbols().SymbolName(*s).size());
+  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s)) {
+    const bool counted = kinds.Has(s->Kind) && s->Topic != 0;
+    const bool widens = TableWidthTopic(*s, kinds) != 0;
+    if (!counted && !widens) continue;
+    const std::string_view name = symbols().SymbolName(*s);
+    if (!HasTopicToList(name)) continue;
+    listed = listed || counted;
+    if (widens) width = std::max(width, name.size());
+  }
+  if (!listed) return;
+  topic->WriteHeading(title);
   for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
     if (std::int32_t linked = TableTopic(*s, kinds))
       topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
