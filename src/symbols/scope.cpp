@@ -101,8 +101,6 @@ void Scope::StoreById(NameId id, std::int32_t position) {
 void Scope::Insert(Symbol*) { RunError(211); }
 
 void Scope::InsertDeclared(Symbol* symbol, std::uint32_t number) {
-  // Equal names without regard to case have one pool index.
-  if (FindId(symbol->NameId)) return;
   const std::int32_t count = Count();
   const bool inOrder =
       sortedCount_ == count &&

@@ -42,8 +42,8 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   Scope(const SymbolBlocks& blocks, Symbol* ownerSymbol);
 
   /// Appends symbol, numbered number in the blocks, to the declaration chain
-  /// and inserts it by name. A symbol whose name the scope holds already is
-  /// neither chained nor stored.
+  /// and inserts it by name. REQUIRES: the scope holds no symbol of its name
+  /// (SymbolTable::Declare has looked).
   void InsertDeclared(Symbol* symbol, std::uint32_t number);
   /// The symbol declared after symbol in this scope; none after the last.
   Symbol* NextDeclared(const Symbol& symbol) const {
