@@ -59,10 +59,13 @@ void SourceQueue::Append(std::string_view directory, std::string_view fileName, 
 SourceEntry* SourceQueue::FindUnitFile(std::string_view unitName) const {
   // Host file names may hold the whole unit name where DOS kept 8 characters.
   std::size_t best = entries_.size();
-  for (std::string_view key : {unitName.substr(0, 8), unitName}) {
-    auto found = firstByBaseName_.find(UpperText(key));
+  const std::string key = UpperText(unitName);
+  const auto consider = [&](const std::string& name) {
+    auto found = firstByBaseName_.find(name);
     if (found != firstByBaseName_.end() && found->second < best) best = found->second;
-  }
+  };
+  consider(key);
+  if (key.size() > 8) consider(key.substr(0, 8));  // a short name is looked up once
   return best < entries_.size() ? entries_[best].get() : nullptr;
 }
 
