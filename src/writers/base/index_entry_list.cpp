@@ -134,6 +134,26 @@ bool IndexEntryList::OrderBySlots(std::vector<SortSlot>& slots) const {
   }
 }
 
+void IndexEntryList::SortIn(std::uint8_t mode, SortRandom& random) {
+  // When every Sequence is one the list gave, name, topic and Sequence tell
+  // every two entries apart, so the new order does not depend on the old
+  // one: the entries appended since the last look need not take their
+  // places in the old mode first.
+  const std::uint8_t old = SortMode;
+  SortMode = mode;
+  std::vector<SortSlot> slots;
+  if (Count() > 1 && OrderBySlots(slots)) {
+    IndexEntry** items = Base::begin();
+    for (std::int32_t i = 0, n = Count(); i < n; ++i) items[i] = slots[static_cast<std::size_t>(i)].Entry;
+    settled_ = Count();
+    return;
+  }
+  SortMode = old;
+  Settle();  // entries added in the old mode take their places in it first
+  SortMode = mode;
+  Base::Sort(random);
+}
+
 void IndexEntryList::SortSettled(SortRandom& random) {
   // Name, topic and Sequence tell every two entries apart, so the order is
   // the one the collection's quicksort gives, whatever the pivots.

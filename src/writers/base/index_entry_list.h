@@ -74,11 +74,7 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   const IndexEntry& EntryAt(std::int32_t index) const { return *ItemAt(index); }
 
   /// Sets the sort mode and sorts the entries by it.
-  void SortIn(std::uint8_t mode, SortRandom& random) {
-    Settle();  // entries added in the old mode take their places in it first
-    SortMode = mode;
-    Sort(random);
-  }
+  void SortIn(std::uint8_t mode, SortRandom& random);
 
   // The collection's operations that show the order, each after settling
   // the entries appended since the order was last looked at.
