@@ -89,6 +89,14 @@ class Parser {
   /// Writes a table of the symbols of the top scope whose kind is in kinds
   /// into the current topic (nothing when none matches).
   void WriteKindTable(std::string_view title, KindSet kinds);
+  /// A table and the kinds it lists.
+  struct KindTable {
+    std::string_view Title;
+    KindSet Kinds;
+  };
+  /// WriteKindTable for each table in turn (at most 8), the scope read once
+  /// for all of them.
+  void WriteKindTables(std::initializer_list<KindTable> tables);
   /// The number of symbols of the top scope with a topic whose own kind is in kinds.
   int CountKinds(KindSet kinds) const;
 

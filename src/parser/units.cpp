@@ -140,11 +140,11 @@ void Parser::ProcessFile(SourceEntry& entry) {
   ExpectNext(TokSemicolon);
   NextSignificant();  // the comments before INTERFACE, or before a "#T" there, are the unit's help text
   WriteHelpText();
-  WriteKindTable("Constants:", ConstantKinds);
-  WriteKindTable("Types:", TypeKinds);
-  WriteKindTable("Variables:", VariableKinds);
-  WriteKindTable("Functions and Procedures:", RoutineKinds);
-  WriteKindTable("Other:", UnitOtherKinds);
+  WriteKindTables({{"Constants:", ConstantKinds},
+                   {"Types:", TypeKinds},
+                   {"Variables:", VariableKinds},
+                   {"Functions and Procedures:", RoutineKinds},
+                   {"Other:", UnitOtherKinds}});
   WriteSeeAlso();
   PlaceLeadingTopics(leading, hiddenAtName);
   ReadHeaderTopics();
@@ -241,29 +241,42 @@ int Parser::CountKinds(KindSet kinds) const {
   return count;
 }
 
-void Parser::WriteKindTable(std::string_view title, KindSet kinds) {
+void Parser::WriteKindTable(std::string_view title, KindSet kinds) { WriteKindTables({{title, kinds}}); }
+
+void Parser::WriteKindTables(std::initializer_list<KindTable> tables) {
   TopicWriter* topic = run_.CurrentTopic.get();
   const Scope* top = symbols().TopScope();
   if (Hidden || !topic || !top) return;
-  // One pass tells whether the table lists anything (as CountKinds counts)
-  // and how wide the names of the scope are.
-  bool listed = false;
-  std::size_t width = 0;
+  // One pass over the scope tells for every table whether it lists anything
+  // (as CountKinds counts) and how wide its names are.
+  constexpr std::size_t kMaxTables = 8;
+  std::array<bool, kMaxTables> listed{};
+  std::array<std::size_t, kMaxTables> width{};
+  const std::size_t count = std::min(tables.size(), kMaxTables);
   for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s)) {
-    const bool counted = kinds.Has(s->Kind) && s->Topic != 0;
-    const bool widens = TableWidthTopic(*s, kinds) != 0;
-    if (!counted && !widens) continue;
+    std::uint32_t counted = 0, widens = 0;  // bit per table
+    for (std::size_t i = 0; i < count; ++i) {
+      const KindSet kinds = tables.begin()[i].Kinds;
+      if (kinds.Has(s->Kind) && s->Topic != 0) counted |= 1u << i;
+      if (TableWidthTopic(*s, kinds) != 0) widens |= 1u << i;
+    }
+    if ((counted | widens) == 0) continue;
     const std::string_view name = symbols().SymbolName(*s);
     if (!HasTopicToList(name)) continue;
-    listed = listed || counted;
-    if (widens) width = std::max(width, name.size());
+    for (std::size_t i = 0; i < count; ++i) {
+      if ((counted >> i) & 1) listed[i] = true;
+      if ((widens >> i) & 1) width[i] = std::max(width[i], name.size());
+    }
   }
-  if (!listed) return;
-  topic->WriteHeading(title);
-  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
-    if (std::int32_t linked = TableTopic(*s, kinds))
-      topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width), linked);
-  topic->EndList();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!listed[i]) continue;
+    const KindSet kinds = tables.begin()[i].Kinds;
+    topic->WriteHeading(tables.begin()[i].Title);
+    for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
+      if (std::int32_t linked = TableTopic(*s, kinds))
+        topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width[i]), linked);
+    topic->EndList();
+  }
 }
 
 std::vector<Parser::LeadingTopic> Parser::ReadLeadingTopics() {
