@@ -138,6 +138,12 @@ void Parser::NextSignificant() {
   Scanner& s = scan();
   for (;;) {
     EchoToken();
+    // Blanks within a line, the most common tokens passed, are never echoed.
+    while (s.TokenClass == ClassSpace && !IsLineEnd()) {
+      do {
+        s.NextToken();
+      } while (!s.ScanActive);
+    }
     while (s.ScanActive && s.TokenCode == TokNone) {
       if (s.TokenClass == ClassComment) {
         bool resumeAtComment = false;
