@@ -266,16 +266,24 @@ void Parser::BuildDescendants() {
   descendantsValid_ = true;
   Symbol* unitList = run_.UnitListSymbol;
   if (!unitList || !unitList->Members()) return;
+  // The scopes are read in declaration order, and only the few objects with
+  // an ancestor are put in unit order and name order: the scopes' own
+  // sorted order is not needed.
   const Scope& units = *unitList->Members();
-  for (std::int32_t i = 0; i < units.Count(); ++i) {
-    Symbol* unit = units.ItemAt(i);
+  for (Symbol* unit = units.FirstSymbol; unit; unit = units.NextDeclared(*unit)) {
     if (!unit->Members()) continue;
     const Scope& members = *unit->Members();
-    for (std::int32_t j = 0; j < members.Count(); ++j) {
-      Symbol* symbol = members.ItemAt(j);
+    for (Symbol* symbol = members.FirstSymbol; symbol; symbol = members.NextDeclared(*symbol))
       if (Symbol* ancestor = symbol->Ancestor()) descendants_[ancestor].emplace_back(unit, symbol);
-    }
   }
+  const NamePool& names = symbols().Names();
+  const auto before = [&names](const std::pair<Symbol*, Symbol*>& a, const std::pair<Symbol*, Symbol*>& b) {
+    // Unit names differ, and so do the names within a unit.
+    const int units = CompareNameKeys(names.NameKeyText(a.first->NameId), names.NameKeyText(b.first->NameId));
+    if (units != 0) return units < 0;
+    return CompareNameKeys(names.NameKeyText(a.second->NameId), names.NameKeyText(b.second->NameId)) < 0;
+  };
+  for (auto& entry : descendants_) std::sort(entry.second.begin(), entry.second.end(), before);
 }
 
 void Parser::DescendantsOf(Symbol* object, int level, const Scope* home) {

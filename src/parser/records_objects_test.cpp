@@ -105,6 +105,37 @@ TEST(Objects, AncestorsAndDescendantsAcrossUnits) {
                             kWrapOff);
 }
 
+TEST(Objects, DescendantsAreInUnitOrderThenNameOrder) {
+  ParserTestRun t;
+  t.AddFile("M.PAS", "unit M;\ninterface\ntype\n  TBase = object\n  end;\nimplementation\nend.\n");
+  // Read before B, and declared out of name order.
+  t.AddFile("Z.PAS",
+            "unit Z;\ninterface\nuses M;\ntype\n"
+            "  TZeta = object(TBase)\n  end;\n"
+            "  tAlpha = object(TBase)\n  end;\n"
+            "implementation\nend.\n");
+  t.AddFile("B.PAS",
+            "unit B;\ninterface\nuses M, Z;\ntype\n"
+            "  TSub = object(TZeta)\n  end;\n"
+            "  TBeta = object(TBase)\n  end;\n"
+            "implementation\nend.\n");
+  ASSERT_EQ(t.Run(), -1) << t.console.str();
+  std::string base;
+  for (int topic = 1; topic < 20 && base.empty(); ++topic)
+    if (t.Topic(topic).find("M" + std::string("\x05") + ".TBase = object") != std::string::npos) base = t.Topic(topic);
+  ASSERT_FALSE(base.empty());
+  const std::size_t at = base.find("Descendants:");
+  ASSERT_NE(at, std::string::npos) << base;
+  const std::string tree = base.substr(at);
+  const std::size_t beta = tree.find("\x05" "B.TBeta\x05"), alpha = tree.find("\x05" "Z.tAlpha\x05"),
+                    zeta = tree.find("\x05" "Z.TZeta\x05"), sub = tree.find("\x05" "B.TSub\x05");
+  ASSERT_NE(sub, std::string::npos) << tree;
+  EXPECT_LT(beta, alpha) << tree;
+  EXPECT_LT(alpha, zeta) << tree;
+  EXPECT_LT(zeta, sub) << tree;  // under TZeta, one level deeper
+  EXPECT_EQ(tree.substr(tree.rfind("\r\n", sub) + 2, 3), "   ") << tree;
+}
+
 TEST(Objects, ATopicCommentAmongTheMembersIsListedUnderOther) {
   ParserTestRun t;
   t.AddFile("U.PAS",
