@@ -4,7 +4,6 @@
 #include <new>
 
 #include "collections/name_key_sort.h"
-
 #include "util/run_end.h"
 
 namespace unitdocs {
