@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <iostream>
 #include <unordered_set>
 
@@ -195,10 +197,57 @@ void Scanner::ClearKeywordShortcuts() {
   packedTooFew_ = false;
 }
 
+namespace {
+
+// Up to eight characters from at, the first in the lowest byte, the rest of
+// the word zero: loaded as two overlapping pieces, whose common bytes agree.
+std::uint64_t PackPiece(const char* at, std::size_t n) {
+  if (n == 0) return 0;
+  if (n < 2) return static_cast<unsigned char>(at[0]);
+  if (n < 4) {
+    std::uint16_t first, last;
+    std::memcpy(&first, at, 2);
+    std::memcpy(&last, at + n - 2, 2);
+    return std::uint64_t{first} | std::uint64_t{last} << (8 * (n - 2));
+  }
+  if (n < 8) {
+    std::uint32_t first, last;
+    std::memcpy(&first, at, 4);
+    std::memcpy(&last, at + n - 4, 4);
+    return std::uint64_t{first} | std::uint64_t{last} << (8 * (n - 4));
+  }
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// AsciiUpper of each byte of an ASCII word: a byte's high bit is set in
+// fromA when it is 'a' or above, in pastZ when it is above 'z'; no sum
+// carries into the next byte.
+std::uint64_t AsciiUpperWord(std::uint64_t word) {
+  constexpr std::uint64_t kEach = 0x0101010101010101ull;
+  const std::uint64_t fromA = word + kEach * (0x80 - 'a');
+  const std::uint64_t pastZ = word + kEach * (0x80 - 'z' - 1);
+  return word - ((fromA & ~pastZ & kEach * 0x80) >> 2);
+}
+
+}  // namespace
+
 void Scanner::PackWord(std::string_view word, std::uint64_t& low, std::uint64_t& high) {
+  const std::size_t n = word.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n <= 16) {
+      low = PackPiece(word.data(), n < 8 ? n : 8);
+      high = n > 8 ? PackPiece(word.data() + 8, n - 8) : 0;
+      if (((low | high) & 0x8080808080808080ull) == 0) {
+        low = AsciiUpperWord(low);
+        high = AsciiUpperWord(high);
+        return;
+      }
+    }
+  }
   low = 0;
   high = 0;
-  const std::size_t n = word.size();
   for (std::size_t i = 0; i < n && i < 8; ++i)
     low |= std::uint64_t{static_cast<unsigned char>(AsciiUpper(word[i]))} << (8 * i);
   for (std::size_t i = 8; i < n; ++i)
