@@ -136,14 +136,17 @@ void Parser::EchoCurrentToken() {
 
 void Parser::NextSignificant() {
   Scanner& s = scan();
-  for (;;) {
-    EchoToken();
-    // Blanks within a line, the most common tokens passed, are never echoed.
+  // Blanks within a line, the most common tokens passed, are never echoed.
+  const auto passBlanks = [this, &s] {
     while (s.TokenClass == ClassSpace && !IsLineEnd()) {
       do {
         s.NextToken();
       } while (!s.ScanActive);
     }
+  };
+  for (;;) {
+    EchoToken();
+    passBlanks();
     while (s.ScanActive && s.TokenCode == TokNone) {
       if (s.TokenClass == ClassComment) {
         bool resumeAtComment = false;
@@ -155,6 +158,7 @@ void Parser::NextSignificant() {
       }
       if (IsLineEnd()) {
         while (IsLineEnd()) EchoToken();
+        passBlanks();  // the indentation of the next line
         continue;
       }
       break;
