@@ -33,6 +33,32 @@ inline bool HasUnplainByte(std::uint64_t word) {
   return ((below | above) & kHighs) != 0;
 }
 
+// The bytes of text from first on, fewer than 8 and at least 1, in one word
+// that holds nothing but them and blanks: with 8 bytes before the end to
+// read, the last 8; else the first and last 4 of them, or the first, middle
+// and last byte.
+inline std::uint64_t LastBytes(std::string_view text, std::size_t first) {
+  const std::size_t count = text.size() - first;
+  const char* at = text.data() + first;
+  std::uint64_t word;
+  if (text.size() >= 8) {
+    std::memcpy(&word, text.data() + text.size() - 8, 8);
+  } else if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    word = low | static_cast<std::uint64_t>(high) << 32;
+  } else {
+    unsigned char bytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    bytes[0] = static_cast<unsigned char>(at[0]);
+    bytes[1] = static_cast<unsigned char>(at[count / 2]);
+    bytes[2] = static_cast<unsigned char>(at[count - 1]);
+    std::memcpy(&word, bytes, 8);
+  }
+  return word;
+}
+
 }  // namespace
 
 std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer) {
@@ -48,6 +74,9 @@ std::string_view WithStandIns(std::string_view text, const CharSet& replaced, st
       if (HasUnplainByte(word)) break;
       first += 8;
     }
+    // The last few bytes in one word too (read twice where pieces overlap,
+    // blanks where there are fewer than 8), when the words before were plain.
+    if (size - first < 8 && first < size && !HasUnplainByte(LastBytes(text, first))) first = size;
     for (; first < size; ++first) {
       const unsigned char c = static_cast<unsigned char>(text[first]);
       if ((c < 0x20 || c > 0x7D) && replaced.Contains(c)) break;

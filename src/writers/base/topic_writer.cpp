@@ -24,13 +24,13 @@ bool TopicWriter::MoreText() { RunError(211); }
 
 void TopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
-  Text->Write(s.data(), s.size());
+  Append(s);
   AtLineStart = false;
 }
 
 void TopicWriter::WriteLine(std::string_view s) {
   WriteText(s);
-  Text->Write(kLineEnd, 2);
+  Append(std::string_view(kLineEnd, 2));
   AtLineStart = true;
 }
 

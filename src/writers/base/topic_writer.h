@@ -7,10 +7,11 @@
 #include <memory>
 #include <string_view>
 
+#include "writers/base/gathering_stream.h"
+
 namespace unitdocs {
 
 class HelpWriter;
-class Stream;
 
 class TopicWriter {
  public:
@@ -54,6 +55,9 @@ class TopicWriter {
   virtual void ToggleMarked();
 
   std::unique_ptr<Stream> Text;  // the topic's text so far
+  // Text itself when the help writer that made this writer gathers it, so
+  // that the text goes in without a call through the stream's table; else null.
+  GatheringStream* Gathering = nullptr;
   std::int32_t Topic = 0;
   bool AtLineStart = true;
   bool NoWrap = false;             // inside an unwrapped block
@@ -62,6 +66,16 @@ class TopicWriter {
   // The help writer that made this writer and may keep it, once the topic is
   // closed, for its next topic; null for every other writer.
   const HelpWriter* Keeper = nullptr;
+
+ protected:
+  /// Appends the bytes of s to Text as they are.
+  void Append(std::string_view s) {
+    if (Gathering != nullptr) {
+      Gathering->Put(s.data(), s.size());
+    } else {
+      Text->Write(s.data(), s.size());
+    }
+  }
 };
 
 }  // namespace unitdocs

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "storage/window_stream.h"
+#include "writers/base/gathering_stream.h"
 #include "writers/txt/txt_help_writer.h"
 
 namespace unitdocs {
@@ -19,134 +20,6 @@ constexpr std::size_t kFileGathering = 256 * 1024;
 // Topic numbers come densely from the run's counter; beyond this bound the
 // records are searched instead of growing the map without limit.
 constexpr std::int32_t kMappedTopics = 1 << 24;
-
-// A topic's buffer as the parser fills it, a token or two at a time: small
-// writes are gathered here and handed to the paged stream a page at a time,
-// one pass down its layers per page instead of one per token. Every other
-// operation but the questions for position and size hands the gathered bytes
-// on first, so the paged stream meets the same bytes at the same positions,
-// and takes over its status afterwards, so that a storage failure shows here
-// once the bytes have reached it.
-class GatheringStream : public Stream {
- public:
-  /// Gathers in buffer (capacity bytes), or in a new one when it is null.
-  GatheringStream(std::unique_ptr<Stream> base, std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity)
-      : base_(std::move(base)), gathered_(std::move(buffer)) {
-    if (!gathered_) gathered_.reset(new (std::nothrow) std::uint8_t[capacity]);
-    capacity_ = gathered_ ? capacity : 0;  // without a buffer every write goes straight on
-  }
-  ~GatheringStream() override { Deliver(); }
-
-  /// Hands the gathered bytes on and gives up the buffer; later writes go
-  /// straight to the base.
-  std::unique_ptr<std::uint8_t[]> ReleaseBuffer() {
-    Deliver();
-    capacity_ = 0;
-    return std::move(gathered_);
-  }
-
-  /// Writes the gathered bytes to to instead of the base, when they are all
-  /// the stream was given and nothing failed; false otherwise. After true the
-  /// stream is as new: empty, at position 0, its base untouched.
-  bool MoveWholeTo(Stream& to) {
-    if (delivered_ || Status() != StreamOk || base_->Status() != StreamOk) return false;
-    if (length_ != 0) to.Write(gathered_.get(), length_);
-    length_ = 0;
-    return true;
-  }
-
-  void Flush() override {
-    Deliver();
-    base_->Flush();
-    TakeStatus();
-  }
-  // The position and size are told without handing the bytes on: the echo
-  // asks for them at every word, and a topic whose bytes were never handed
-  // on moves to the store in one piece. The gathered bytes go to the base's
-  // position when they are handed on.
-  std::int64_t GetPos() override {
-    ResetBaseWithThis();
-    return base_->GetPos() + static_cast<std::int64_t>(length_);
-  }
-  std::int64_t GetSize() override {
-    ResetBaseWithThis();
-    if (length_ == 0) return base_->GetSize();
-    return std::max(base_->GetSize(), base_->GetPos() + static_cast<std::int64_t>(length_));
-  }
-  void Read(void* buffer, std::size_t count) override {
-    Deliver();
-    base_->Read(buffer, count);
-    TakeStatus();
-  }
-  void Seek(std::int64_t position) override {
-    Deliver();
-    base_->Seek(position);
-    TakeStatus();
-  }
-  void Truncate() override {
-    Deliver();
-    base_->Truncate();
-    TakeStatus();
-  }
-  /// Reads count bytes of source straight into the buffer, handing it on
-  /// whenever it is full.
-  void GatherFrom(Stream& source, std::size_t count) {
-    if (capacity_ == 0) {
-      ResetBaseWithThis();
-      if (count != 0) delivered_ = true;
-      base_->CopyFrom(source, static_cast<std::int64_t>(count));
-      TakeStatus();
-      return;
-    }
-    while (count != 0) {
-      if (length_ == capacity_) Deliver();
-      const std::size_t n = std::min(count, capacity_ - length_);
-      source.Read(gathered_.get() + length_, n);
-      length_ += n;
-      count -= n;
-    }
-  }
-
-  void Write(const void* buffer, std::size_t count) override {
-    if (count == 0) return;  // nothing to gather, and no buffer to gather in when it could not be had
-    if (count > capacity_ - length_) {
-      Deliver();
-      if (count >= capacity_) {
-        delivered_ = true;
-        base_->Write(buffer, count);
-        TakeStatus();
-        return;
-      }
-    }
-    std::memcpy(gathered_.get() + length_, buffer, count);
-    length_ += count;
-  }
-
- private:
-  /// Hands the gathered bytes to the base.
-  void Deliver() {
-    ResetBaseWithThis();
-    if (length_ == 0) return;
-    std::size_t count = length_;
-    length_ = 0;
-    delivered_ = true;
-    base_->Write(gathered_.get(), count);
-    TakeStatus();
-  }
-  // Reset on this stream stands for Reset on the base it gathers for.
-  void ResetBaseWithThis() {
-    if (Status() == StreamOk && base_->Status() != StreamOk) base_->Reset();
-  }
-  void TakeStatus() {
-    if (Status() == StreamOk && base_->Status() != StreamOk) Error(base_->Status(), base_->ErrorInfo());
-  }
-
-  std::unique_ptr<Stream> base_;
-  std::unique_ptr<std::uint8_t[]> gathered_;
-  std::size_t capacity_ = 0;
-  std::size_t length_ = 0;
-  bool delivered_ = false;  // the base has been given bytes
-};
 
 }  // namespace
 
@@ -166,8 +39,8 @@ void TextTopicWriter::Restart(std::int32_t topic, unitdocs::Symbol* symbol) {
 }
 
 void TextTopicWriter::WriteMarkupLine(std::string_view s) {
-  TopicWriter::WriteText(s);
-  Text->Write("\r\n", 2);
+  WriteMarkup(s);
+  Append("\r\n");
   AtLineStart = true;
 }
 
@@ -194,7 +67,10 @@ std::unique_ptr<TextTopicWriter> TextHelpWriter::TakeKeptWriter(std::int32_t top
 void TextHelpWriter::KeepAfterClosing(TextTopicWriter& writer) {
   // Made once per kept writer, not per topic: only a gathering buffer can be
   // emptied for the next topic without a pass through its storage.
-  if (dynamic_cast<GatheringStream*>(writer.Text.get()) != nullptr) writer.Keeper = this;
+  if (auto* gathering = dynamic_cast<GatheringStream*>(writer.Text.get())) {
+    writer.Keeper = this;
+    writer.Gathering = gathering;
+  }
 }
 
 std::int32_t TextHelpWriter::TopicCount() { return Topics.Count(); }
@@ -273,10 +149,18 @@ std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   return -1;
 }
 
-bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length) const {
+bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length) {
   const std::int64_t number = FindRecord(topic);
   if (number < 0) return false;
-  offset = Topics.OffsetOf(static_cast<std::size_t>(number));
+  if (number == foundNumber_ + 1 && number > 0) {
+    offset = Topics.OffsetAfter(static_cast<std::size_t>(number), foundOffset_);
+  } else if (number != foundNumber_) {
+    offset = Topics.OffsetOf(static_cast<std::size_t>(number));
+  } else {
+    offset = foundOffset_;
+  }
+  foundNumber_ = number;
+  foundOffset_ = offset;
   length = Topics.Made(static_cast<std::size_t>(number))->Length;
   return true;
 }

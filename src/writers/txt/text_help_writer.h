@@ -34,7 +34,11 @@ class TextTopicWriter : public TopicWriter {
 
  protected:
   /// The format's own markup, written as it is.
-  void WriteMarkup(std::string_view s) { TopicWriter::WriteText(s); }
+  void WriteMarkup(std::string_view s) {
+    if (s.empty()) return;
+    Append(s);
+    AtLineStart = false;
+  }
   /// WriteMarkup(s), then CR LF.
   void WriteMarkupLine(std::string_view s);
 };
@@ -114,7 +118,7 @@ class TextHelpWriter : public HelpWriter {
   std::unique_ptr<Stream> NewTopicBuffer();
   /// Where the bytes of the first record of topic lie in the store; false
   /// when it was never closed.
-  bool FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length) const;
+  bool FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length);
   /// The writer that CloseTopic kept from an earlier topic, restarted for
   /// topic and symbol, or null when none is kept. It is of the class that
   /// the format's NewTopic made and passed to KeepAfterClosing.
@@ -141,6 +145,10 @@ class TextHelpWriter : public HelpWriter {
   void NoteFailure(const Stream& stream);
 
   int textLost_ = 0;
+  // The record that FindStored found last and its offset: the formats read
+  // the topics nearly in closing order.
+  std::int64_t foundNumber_ = -1;
+  std::int64_t foundOffset_ = 0;
   // A run opens a topic for nearly every name it declares: the writer of a
   // closed topic, with its gathering buffer and its empty paged stream, is
   // kept for the next one; when it cannot be kept, its gathering buffer is.

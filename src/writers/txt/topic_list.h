@@ -116,6 +116,14 @@ class TopicList {
     return offset;
   }
 
+  /// OffsetOf(number) for number > 0, given previous, the offset of the
+  /// record before it: a walk through the records in closing order adds no
+  /// more than one length per record.
+  std::int64_t OffsetAfter(std::size_t number, std::int64_t previous) const {
+    if (number % kGroup == 0 || !breaks_.empty()) return OffsetOf(number);
+    return previous + Made(number - 1)->Length;
+  }
+
   /// The records in the present order, for range-for loops.
   class Iterator {
    public:

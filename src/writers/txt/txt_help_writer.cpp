@@ -26,16 +26,14 @@ void TxtTopicWriter::WriteText(std::string_view s) {
 }
 
 void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
-  // One WriteText for the whole link, composed in a buffer that is kept.
-  char digits[12];
-  auto end = std::to_chars(digits, digits + sizeof digits, topic).ptr;
-  link_.clear();
-  link_ += kLinkStart;
-  link_.append(digits, end);
-  link_ += kLinkEnd;
-  link_ += WithStandIns(text, kStandIns, text_);
-  link_ += kLinkEnd;
-  WriteMarkup(link_);
+  // The link's start and topic in one piece, then its text and its end.
+  char start[24];
+  start[0] = kLinkStart;
+  char* end = std::to_chars(start + 1, start + sizeof start - 1, topic).ptr;
+  *end++ = kLinkEnd;
+  WriteMarkup(std::string_view(start, static_cast<std::size_t>(end - start)));
+  WriteMarkup(WithStandIns(text, kStandIns, text_));
+  WriteMarkup(std::string_view(&kLinkEnd, 1));
 }
 
 void TxtTopicWriter::SetEmphasis(bool on) {

@@ -30,7 +30,6 @@ class TxtTopicWriter : public TextTopicWriter {
   void ToggleMarked() override;
 
  private:
-  std::string link_;  // the bytes of the last link, kept to save allocations
   std::string text_;  // source text with stand-ins, kept to save allocations
 };
 

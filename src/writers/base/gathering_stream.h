@@ -1,0 +1,99 @@
+#pragma once
+// A topic's buffer as the parser fills it, a token or two at a time: small
+// writes are gathered here and handed to the stream below a buffer at a
+// time, one pass down its layers per buffer instead of one per token. Every
+// other operation but the questions for position and size hands the
+// gathered bytes on first, so the stream below meets the same bytes at the
+// same positions, and takes over its status afterwards, so that a storage
+// failure shows here once the bytes have reached it. The help file of the
+// text formats is gathered the same way.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "storage/stream.h"
+
+namespace unitdocs {
+
+class GatheringStream final : public Stream {
+ public:
+  /// Gathers in buffer (capacity bytes), or in a new one when it is null.
+  GatheringStream(std::unique_ptr<Stream> base, std::unique_ptr<std::uint8_t[]> buffer, std::size_t capacity);
+  ~GatheringStream() override;
+
+  /// Write without the call through the stream's table: the topic writers
+  /// put every token here.
+  void Put(const void* buffer, std::size_t count) {
+    if (count <= capacity_ - length_) {
+      CopySmall(gathered_.get() + length_, static_cast<const std::uint8_t*>(buffer), count);
+      length_ += count;
+    } else {
+      Write(buffer, count);
+    }
+  }
+
+  /// Hands the gathered bytes on and gives up the buffer; later writes go
+  /// straight to the base.
+  std::unique_ptr<std::uint8_t[]> ReleaseBuffer();
+  /// Writes the gathered bytes to to instead of the base, when they are all
+  /// the stream was given and nothing failed; false otherwise. After true the
+  /// stream is as new: empty, at position 0, its base untouched.
+  bool MoveWholeTo(Stream& to);
+  /// Reads count bytes of source straight into the buffer, handing it on
+  /// whenever it is full.
+  void GatherFrom(Stream& source, std::size_t count);
+
+  void Flush() override;
+  // The position and size are told without handing the bytes on: the echo
+  // asks for them at every word, and a topic whose bytes were never handed
+  // on moves to the store in one piece. The gathered bytes go to the base's
+  // position when they are handed on.
+  std::int64_t GetPos() override;
+  std::int64_t GetSize() override;
+  void Read(void* buffer, std::size_t count) override;
+  void Seek(std::int64_t position) override;
+  void Truncate() override;
+  void Write(const void* buffer, std::size_t count) override;
+
+ private:
+  /// count bytes from from to to, with fixed-size moves for the few bytes of
+  /// a token; the two copies of each size may overlap, never overrun.
+  static void CopySmall(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    if (count > 16) {
+      std::memcpy(to, from, count);
+    } else if (count >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count != 0) {
+      to[0] = from[0];
+      to[count / 2] = from[count / 2];
+      to[count - 1] = from[count - 1];
+    }
+  }
+  /// Hands the gathered bytes to the base.
+  void Deliver();
+  // Reset on this stream stands for Reset on the base it gathers for.
+  void ResetBaseWithThis() {
+    if (Status() == StreamOk && base_->Status() != StreamOk) base_->Reset();
+  }
+  void TakeStatus() {
+    if (Status() == StreamOk && base_->Status() != StreamOk) Error(base_->Status(), base_->ErrorInfo());
+  }
+
+  std::unique_ptr<Stream> base_;
+  std::unique_ptr<std::uint8_t[]> gathered_;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;
+  // Until the base is given bytes or asked to move, its position and size
+  // stay what they were at the start, and are answered from here.
+  bool delivered_ = false;
+  std::int64_t basePos_ = 0;
+  std::int64_t baseSize_ = 0;
+};
+
+}  // namespace unitdocs
