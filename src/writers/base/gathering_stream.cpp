@@ -10,8 +10,12 @@ GatheringStream::GatheringStream(std::unique_ptr<Stream> base, std::unique_ptr<s
     : base_(std::move(base)), gathered_(std::move(buffer)) {
   if (!gathered_) gathered_.reset(new (std::nothrow) std::uint8_t[capacity]);
   capacity_ = gathered_ ? capacity : 0;  // without a buffer every write goes straight on
+}
+
+void GatheringStream::AskBase() {
   basePos_ = base_->GetPos();
   baseSize_ = base_->GetSize();
+  baseKnown_ = true;
 }
 
 GatheringStream::~GatheringStream() { Deliver(); }
@@ -53,13 +57,19 @@ void GatheringStream::Flush() {
 }
 
 std::int64_t GatheringStream::GetPos() {
-  if (!delivered_) return basePos_ + static_cast<std::int64_t>(length_);
+  if (!delivered_) {
+    if (!baseKnown_) AskBase();
+    return basePos_ + static_cast<std::int64_t>(length_);
+  }
   ResetBaseWithThis();
   return base_->GetPos() + static_cast<std::int64_t>(length_);
 }
 
 std::int64_t GatheringStream::GetSize() {
-  if (!delivered_) return std::max(baseSize_, basePos_ + static_cast<std::int64_t>(length_));
+  if (!delivered_) {
+    if (!baseKnown_) AskBase();
+    return std::max(baseSize_, basePos_ + static_cast<std::int64_t>(length_));
+  }
   ResetBaseWithThis();
   if (length_ == 0) return base_->GetSize();
   return std::max(base_->GetSize(), base_->GetPos() + static_cast<std::int64_t>(length_));
@@ -86,19 +96,16 @@ void GatheringStream::Truncate() {
   TakeStatus();
 }
 
-void GatheringStream::Write(const void* buffer, std::size_t count) {
-  if (count == 0) return;  // nothing to gather, and no buffer to gather in when it could not be had
-  if (count > capacity_ - length_) {
-    Deliver();
-    if (count >= capacity_) {
-      delivered_ = true;
-      base_->Write(buffer, count);
-      TakeStatus();
-      return;
-    }
+void GatheringStream::WriteOn(const void* buffer, std::size_t count) {
+  Deliver();
+  if (count >= capacity_) {
+    delivered_ = true;
+    base_->Write(buffer, count);
+    TakeStatus();
+    return;
   }
-  std::memcpy(gathered_.get() + length_, buffer, count);
-  length_ += count;
+  std::memcpy(gathered_.get(), buffer, count);
+  length_ = count;
 }
 
 void GatheringStream::Deliver() {

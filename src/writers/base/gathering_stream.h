@@ -27,10 +27,11 @@ class GatheringStream final : public Stream {
   /// put every token here.
   void Put(const void* buffer, std::size_t count) {
     if (count <= capacity_ - length_) {
-      CopySmall(gathered_.get() + length_, static_cast<const std::uint8_t*>(buffer), count);
+      std::uint8_t* to = gathered_.get() + length_;
       length_ += count;
+      CopySmall(to, static_cast<const std::uint8_t*>(buffer), count);
     } else {
-      Write(buffer, count);
+      WriteOn(buffer, count);
     }
   }
 
@@ -55,9 +56,21 @@ class GatheringStream final : public Stream {
   void Read(void* buffer, std::size_t count) override;
   void Seek(std::int64_t position) override;
   void Truncate() override;
-  void Write(const void* buffer, std::size_t count) override;
+  void Write(const void* buffer, std::size_t count) override {
+    // Nothing to gather for count 0, and no buffer to gather in when none
+    // could be had.
+    if (count != 0 && count <= capacity_ - length_) {
+      std::uint8_t* to = gathered_.get() + length_;
+      length_ += count;
+      std::memcpy(to, buffer, count);
+    } else if (count != 0) {
+      WriteOn(buffer, count);
+    }
+  }
 
  private:
+  /// Write of count bytes (at least 1) that do not fit in the buffer's room.
+  void WriteOn(const void* buffer, std::size_t count);
   /// count bytes from from to to, with fixed-size moves for the few bytes of
   /// a token; the two copies of each size may overlap, never overrun.
   static void CopySmall(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
@@ -77,6 +90,9 @@ class GatheringStream final : public Stream {
   }
   /// Hands the gathered bytes to the base.
   void Deliver();
+  /// Takes the base's position and size, which stay as they are until it is
+  /// given bytes or asked to move.
+  void AskBase();
   // Reset on this stream stands for Reset on the base it gathers for.
   void ResetBaseWithThis() {
     if (Status() == StreamOk && base_->Status() != StreamOk) base_->Reset();
@@ -92,6 +108,7 @@ class GatheringStream final : public Stream {
   // Until the base is given bytes or asked to move, its position and size
   // stay what they were at the start, and are answered from here.
   bool delivered_ = false;
+  bool baseKnown_ = false;
   std::int64_t basePos_ = 0;
   std::int64_t baseSize_ = 0;
 };

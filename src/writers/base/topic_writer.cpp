@@ -24,14 +24,14 @@ bool TopicWriter::MoreText() { RunError(211); }
 
 void TopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
-  Append(s);
   AtLineStart = false;
+  Append(s);
 }
 
 void TopicWriter::WriteLine(std::string_view s) {
   WriteText(s);
-  Append(std::string_view(kLineEnd, 2));
   AtLineStart = true;
+  Append(std::string_view(kLineEnd, 2));
 }
 
 void TopicWriter::WriteLink(std::string_view, std::int32_t) { RunError(211); }

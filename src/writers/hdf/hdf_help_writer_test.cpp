@@ -193,6 +193,55 @@ TEST_F(HdfWriterTest, ClosingClosesMarkupButOpensNoPendingParagraph) {
   EXPECT_EQ(BytesOf(*reader), ".ENDPAR\r\n.PAR BOLD ON\r\na");
 }
 
+// The writer of a closed topic serves the next one: a paragraph that the
+// topic before left pending, or the unwrapped list after its heading, is
+// not the next topic's.
+TEST(HdfHelpWriter, AKeptWriterStartsTheNextTopicAsANewOneWould) {
+  auto next = [](TopicWriter& w) {
+    w.WriteText("x");
+    w.WriteLine(".y");
+    w.WriteText("z");
+  };
+  std::string expected;
+  {
+    TestRun run;
+    std::unique_ptr<HdfHelpWriter> writer = HdfHelpWriter::Create(run.Services());
+    ASSERT_TRUE(writer);
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(9, nullptr);
+    next(*w);
+    writer->CloseTopic(std::move(w));
+    expected = BytesOf(*writer->ReopenTopic(9));
+  }
+  EXPECT_EQ(expected, "x.y\r\nz");
+
+  struct Before {
+    const char* name;
+    void (*write)(TopicWriter&);
+  } befores[] = {
+      {"a pending paragraph", [](TopicWriter& w) {
+         w.WriteText("a");
+         w.BreakParagraph();
+       }},
+      {"the list after a heading", [](TopicWriter& w) { w.WriteHeading("Fields:"); }},
+      {"an emphasis", [](TopicWriter& w) { w.SetEmphasis(true); }},
+  };
+  for (const Before& before : befores) {
+    TestRun run;
+    std::unique_ptr<HdfHelpWriter> writer = HdfHelpWriter::Create(run.Services());
+    ASSERT_TRUE(writer);
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(4, nullptr);
+    before.write(*w);
+    const TopicWriter* first = w.get();
+    writer->CloseTopic(std::move(w));
+    w = writer->NewTopic(9, nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w.get(), first) << before.name;
+    next(*w);
+    writer->CloseTopic(std::move(w));
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(9)), expected) << before.name;
+  }
+}
+
 TEST(HdfHelpWriter, Titles) {
   struct Case {
     const char* name;

@@ -97,6 +97,12 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   const bool ours = writer->Keeper == this;
   auto* gathering = ours ? static_cast<GatheringStream*>(&buffer) : dynamic_cast<GatheringStream*>(&buffer);
   std::int64_t start = Text->GetPos();
+  // Reopening a topic moves the store; a topic closed after that still goes
+  // after the last one, not over the text that was read.
+  if (start != storeEnd_) {
+    Text->Seek(storeEnd_);
+    start = Text->GetPos();
+  }
   // A topic that never outgrew the gathering buffer goes to the store from it.
   const bool whole = gathering != nullptr && gathering->MoveWholeTo(*Text);
   if (!whole) {
@@ -112,7 +118,8 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 
   TopicRecord* record = Topics.New(start);  // a shortage ends the run: it cannot go on without its records
   record->Topic = writer->Topic;
-  const std::int64_t length = std::max<std::int64_t>(Text->GetPos() - start, 0);
+  storeEnd_ = Text->GetPos();
+  const std::int64_t length = std::max<std::int64_t>(storeEnd_ - start, 0);
   // Like a full table: a record that cannot hold the whole topic would lose text.
   if (length > std::numeric_limits<std::uint32_t>::max()) LongCollection<TopicRecord*>::Fail(OverflowError, 0);
   record->Length = static_cast<std::uint32_t>(length);

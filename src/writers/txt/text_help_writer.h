@@ -36,8 +36,8 @@ class TextTopicWriter : public TopicWriter {
   /// The format's own markup, written as it is.
   void WriteMarkup(std::string_view s) {
     if (s.empty()) return;
-    Append(s);
     AtLineStart = false;
+    Append(s);
   }
   /// WriteMarkup(s), then CR LF.
   void WriteMarkupLine(std::string_view s);
@@ -145,6 +145,7 @@ class TextHelpWriter : public HelpWriter {
   void NoteFailure(const Stream& stream);
 
   int textLost_ = 0;
+  std::int64_t storeEnd_ = 0;  // where the next closed topic goes in the store
   // The record that FindStored found last and its offset: the formats read
   // the topics nearly in closing order.
   std::int64_t foundNumber_ = -1;

@@ -369,6 +369,78 @@ TEST(TxtHelpWriter, ATopicBufferThatFillsUpKeepsItsFirstPageAndReportsTheLoss) {
   EXPECT_EQ(BytesOf(*reader), written.substr(0, 4096));
 }
 
+// The writer of a closed topic serves the next one: whatever the topic before
+// left open or in mid-line, the next topic stores the bytes that a new writer
+// would, and its own topic number and symbol.
+TEST(TxtHelpWriter, AKeptWriterStartsTheNextTopicAsANewOneWould) {
+  auto next = [](TopicWriter& w) {
+    w.WriteText("!x");
+    w.SetEmphasis(true);
+    w.WriteLine("y");
+    w.SetEmphasis(false);
+    w.WriteLink("L", 5);
+  };
+  std::string expected;
+  {
+    TestRun run;
+    std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
+    ASSERT_TRUE(writer);
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(9, nullptr);
+    next(*w);
+    writer->CloseTopic(std::move(w));
+    expected = BytesOf(*writer->ReopenTopic(9));
+  }
+  EXPECT_EQ(expected, " !x\x02y\r\n\x02\x04" "5\x05L\x05");
+
+  struct Before {
+    const char* name;
+    void (*write)(TopicWriter&);
+    bool kept;  // a buffer whose bytes went on to its storage is not kept
+  } befores[] = {
+      {"nothing", [](TopicWriter&) {}, true},
+      {"text in mid-line", [](TopicWriter& w) { w.WriteText("abc"); }, true},
+      {"emphasis, marked and unwrapped blocks left open",
+       [](TopicWriter& w) {
+         w.SetEmphasis(true);
+         w.SetEmphasis(true);
+         w.ToggleMarked();
+         w.ToggleWrap();
+         w.WriteText("x");
+       },
+       true},
+      {"more text than the gathering buffer holds",
+       [](TopicWriter& w) {
+         for (int i = 0; i < 300; ++i) w.WriteLine("0123456789abcdefghij");
+       },
+       false},
+  };
+  int symbols[2];
+  auto* firstSymbol = reinterpret_cast<Symbol*>(&symbols[0]);
+  auto* nextSymbol = reinterpret_cast<Symbol*>(&symbols[1]);
+  for (const Before& before : befores) {
+    TestRun run;
+    std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
+    ASSERT_TRUE(writer);
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(4, firstSymbol);
+    before.write(*w);
+    const TopicWriter* first = w.get();
+    writer->CloseTopic(std::move(w));
+    const std::string firstBytes = BytesOf(*writer->ReopenTopic(4));
+    w = writer->NewTopic(9, nextSymbol);
+    ASSERT_TRUE(w);
+    if (before.kept) {
+      EXPECT_EQ(w.get(), first) << before.name;
+    }
+    EXPECT_EQ(w->Topic, 9);
+    next(*w);
+    writer->CloseTopic(std::move(w));
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(9)), expected) << before.name;
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(4)), firstBytes) << before.name;
+    EXPECT_EQ(writer->Topics.Made(0)->Symbol, firstSymbol);
+    EXPECT_EQ(writer->Topics.Made(1)->Symbol, nextSymbol);
+  }
+}
+
 TEST(TxtHelpWriter, NewTopicFailsWithoutStorageForItsBuffer) {
   TestRun run;
   std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
