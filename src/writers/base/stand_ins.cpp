@@ -59,36 +59,37 @@ inline std::uint64_t LastBytes(std::string_view text, std::size_t first) {
   return word;
 }
 
-}  // namespace
-
-std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer) {
+// WithStandIns from first on, the bytes before it being none of replaced.
+[[gnu::noinline]] std::string_view StandInsFrom(std::string_view text, std::size_t first, const CharSet& replaced,
+                                                std::string& buffer) {
   auto marked = [&replaced](char c) { return replaced.Contains(static_cast<unsigned char>(c)); };
-  std::size_t first = 0;
   const std::size_t size = text.size();
-  if (!replaced.SharesAny(kPlainBytes)) {
-    // A plain byte cannot be in the set: eight bytes at a time are passed
-    // over while none of them is another, then one at a time.
-    while (size - first >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + first, 8);
-      if (HasUnplainByte(word)) break;
-      first += 8;
-    }
-    // The last few bytes in one word too (read twice where pieces overlap,
-    // blanks where there are fewer than 8), when the words before were plain.
-    if (size - first < 8 && first < size && !HasUnplainByte(LastBytes(text, first))) first = size;
-    for (; first < size; ++first) {
-      const unsigned char c = static_cast<unsigned char>(text[first]);
-      if ((c < 0x20 || c > 0x7D) && replaced.Contains(c)) break;
-    }
-  } else {
-    while (first < size && !marked(text[first])) ++first;
-  }
+  while (first < size && !marked(text[first])) ++first;
   if (first == size) return text;
   buffer.assign(text);
   for (std::size_t i = first; i < buffer.size(); ++i)
     if (marked(buffer[i])) buffer[i] = StandInByte;
   return buffer;
+}
+
+}  // namespace
+
+std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer) {
+  // A plain byte cannot be in the sets the formats use: eight bytes at a time
+  // are passed over while none of them is another, then the last few in one
+  // word (read twice where pieces overlap, blanks where there are fewer than
+  // 8). Only text with another byte is looked at one byte at a time.
+  if (replaced.SharesAny(kPlainBytes)) return StandInsFrom(text, 0, replaced, buffer);
+  std::size_t first = 0;
+  const std::size_t size = text.size();
+  while (size - first >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + first, 8);
+    if (HasUnplainByte(word)) return StandInsFrom(text, first, replaced, buffer);
+    first += 8;
+  }
+  if (first == size || !HasUnplainByte(LastBytes(text, first))) return text;
+  return StandInsFrom(text, first, replaced, buffer);
 }
 
 }  // namespace unitdocs

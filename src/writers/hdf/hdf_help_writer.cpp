@@ -52,13 +52,14 @@ void HdfTopicWriter::WriteLine(std::string_view s) {
 
 void HdfTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   if (ParagraphPending) OpenParagraph();
-  link_.clear();
-  link_ += '~';
-  link_ += WithStandIns(text, kStandIns, text_);
-  link_ += '~';
-  owner_.AppendTopicName(topic, link_);
-  link_ += '~';
-  WriteMarkup(link_);
+  WriteMarkup("~");
+  WriteMarkup(WithStandIns(text, kStandIns, text_));
+  // The closing delimiters and the entry name between them in one piece.
+  char name[HdfHelpWriter::kTopicNameSize + 2];
+  name[0] = '~';
+  const std::size_t length = owner_.TopicName(topic, name + 1);
+  name[length + 1] = '~';
+  WriteMarkup(std::string_view(name, length + 2));
 }
 
 void HdfTopicWriter::SetEmphasis(bool on) {
@@ -99,15 +100,21 @@ std::unique_ptr<HdfHelpWriter> HdfHelpWriter::Create(const WriterServices& servi
   return writer;
 }
 
-void HdfHelpWriter::AppendTopicName(std::int32_t topic, std::string& name) const {
+std::size_t HdfHelpWriter::TopicName(std::int32_t topic, char* name) const {
+  constexpr std::string_view kMain = "overview";
+  constexpr std::string_view kPrefix = "topic_";
   if (topic == MainTopic) {
-    name += "overview";
-    return;
+    kMain.copy(name, kMain.size());
+    return kMain.size();
   }
-  char digits[12];
-  auto end = std::to_chars(digits, digits + sizeof digits, topic).ptr;
-  name += "topic_";
-  name.append(digits, end);
+  kPrefix.copy(name, kPrefix.size());
+  char* end = std::to_chars(name + kPrefix.size(), name + kTopicNameSize, topic).ptr;
+  return static_cast<std::size_t>(end - name);
+}
+
+void HdfHelpWriter::AppendTopicName(std::int32_t topic, std::string& name) const {
+  char piece[kTopicNameSize];
+  name.append(piece, TopicName(topic, piece));
 }
 
 std::unique_ptr<TopicWriter> HdfHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {

@@ -58,7 +58,6 @@ class HdfTopicWriter : public TextTopicWriter {
   void OpenParagraph();
 
   const HdfHelpWriter& owner_;
-  std::string link_;  // the bytes of the last link, kept to save allocations
   std::string text_;  // source text with stand-ins, kept to save allocations
 };
 
@@ -74,8 +73,12 @@ class HdfHelpWriter : public TextHelpWriter {
   /// entries, in topic order.
   WriteStatus WriteFile(std::unique_ptr<Stream> out) override;
 
-  /// The entry name of topic into name: "overview" for the main topic, else
-  /// "topic_" and the number.
+  /// The most bytes of an entry name.
+  static constexpr std::size_t kTopicNameSize = 20;
+  /// The entry name of topic at name (kTopicNameSize bytes of room), and its
+  /// length: "overview" for the main topic, else "topic_" and the number.
+  std::size_t TopicName(std::int32_t topic, char* name) const;
+  /// The entry name of topic at the end of name.
   void AppendTopicName(std::int32_t topic, std::string& name) const;
 
  private:
