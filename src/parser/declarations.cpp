@@ -91,7 +91,7 @@ void Parser::ConstSection() {
     } else if (!Hidden) {
       ResetHelpLines();
       SeeAlsoCount = 0;
-      OpenSymbolTopic(symbols().FindSymbol(s.TokenText));
+      OpenSymbolTopic(symbols().FindDeclaredAgain(s.TokenText));
       WriteCurrent("Const ");
       WriteDeclaredName(s.TokenText);
       EchoDeclaration = true;
@@ -140,7 +140,7 @@ void Parser::TypeSection() {
     if (run_.CollectPass) {
       DeclareSymbol(TypeName, KindType);
     } else if (!Hidden) {
-      OpenSymbolTopic(symbols().FindSymbol(TypeName));
+      OpenSymbolTopic(symbols().FindDeclaredAgain(TypeName));
       WriteDeclaredName(TypeName);
       EchoDeclaration = true;
       s.TokenText.clear();
@@ -194,7 +194,7 @@ void Parser::VarList(TopicWriter* summary, std::string_view indent) {
     } else if (!Hidden) {
       ResetHelpLines();
       SeeAlsoCount = 0;
-      first = symbols().FindSymbol(s.TokenText);
+      first = symbols().FindDeclaredAgain(s.TokenText);
       OpenSymbolTopic(first);
       WriteDeclaredName(s.TokenText);
       if (run_.CurrentTopic) run_.CurrentTopic->AtLineStart = true;

@@ -81,7 +81,7 @@ void Parser::VariantPart(TopicWriter* summary, std::string_view indentationIn) {
     if (run_.CollectPass)
       DeclareSymbol(tag, KindVariantTag);
     else
-      OpenSymbolTopic(symbols().FindSymbol(tag));
+      OpenSymbolTopic(symbols().FindDeclaredAgain(tag));
     ExpectNext(TokIdentifier);
     typeName = s.TokenText;
     NextSignificant();

@@ -35,7 +35,7 @@ void Parser::RoutineHeading(TopicWriter* summary) {
   if (run_.CollectPass) {
     DeclareSymbol(s.TokenText, KindRoutine);
   } else if (!Hidden) {
-    OpenSymbolTopic(symbols().FindSymbol(s.TokenText));
+    OpenSymbolTopic(symbols().FindDeclaredAgain(s.TokenText));
     RoutineName.assign(s.TokenText, 0, MaxRoutineName);
     text_.assign(keyword);
     text_ += ' ';

@@ -237,4 +237,22 @@ Symbol* SymbolTable::FindSymbol(std::string_view name) const {
   return s ? s->FindMemberId(names_.Lookup(name)) : nullptr;
 }
 
+Symbol* SymbolTable::FindDeclaredAgain(std::string_view name) {
+  Scope* scope = TopScope();
+  Symbol* found = nullptr;
+  // The guess lies in the top scope, which FindSymbol searches first and
+  // where a name is declared once: when the keys agree, that is its answer.
+  if (scope && scope == againScope_ && againNext_ && name.find('.') == std::string_view::npos &&
+      NameKey(name).Text() == names_.NameKeyText(againNext_->NameId)) {
+    found = againNext_;
+  } else {
+    found = FindSymbol(name);
+  }
+  if (found && found->Owner() == scope) {
+    againScope_ = scope;
+    againNext_ = scope->NextDeclared(*found);
+  }
+  return found;
+}
+
 }  // namespace unitdocs

@@ -92,6 +92,12 @@ class SymbolTable {
   /// A plain name through FindInStack; a dotted one (Unit.Object.Method)
   /// through FindMember of each part in turn. None when any part is missing.
   Symbol* FindSymbol(std::string_view name) const;
+  /// FindSymbol for the name of a declaration read again after it was
+  /// declared. The symbol declared after the one this last returned from the
+  /// same top scope is tried first, so that declarations read again in their
+  /// order cost a comparison each rather than a search of the pool and the
+  /// scope's table, whose entries lie far apart in a large scope.
+  Symbol* FindDeclaredAgain(std::string_view name);
   /// For the end of the declarations: frees what only speeds up lookups by
   /// name (the tables of the scopes below RootScope and below the member
   /// scope of also, the record of the symbols of each name, and the name
@@ -116,6 +122,11 @@ class SymbolTable {
   std::function<void(std::string_view message)> SymbolError;
 
  private:
+  // FindDeclaredAgain's guess: the symbol declared after the last one it
+  // returned from this scope.
+  const Scope* againScope_ = nullptr;
+  Symbol* againNext_ = nullptr;
+
   // A unit that uses a thousand others has a thousand scopes on the stack,
   // and every name not declared near the top would visit each of them. So
   // the longest run of scopes from the bottom of the stack, short of the

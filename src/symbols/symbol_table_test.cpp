@@ -458,5 +458,40 @@ TEST_F(SymbolTableTest, SymbolsKeepTheirScopesAndChainsAfterTheSlotsAreReleased)
   EXPECT_EQ(table.FindSymbol("Value"), nullptr);
 }
 
+// Declarations read again find what FindSymbol finds, whether they come in
+// their order or not: skipped, repeated, in another case, in a scope pushed
+// between them, outside the top scope, dotted or never declared.
+TEST_F(SymbolTableTest, DeclarationsReadAgainFindWhatFindSymbolFinds) {
+  table.DeclareSymbol("Outer", KindConst);
+  table.PopScope();
+  Symbol* unit = table.DeclareSymbol("Second", KindUnit);
+  table.PushScope(unit);
+  for (const char* name : {"Beta", "Alpha", "Gamma", "Delta", "Epsilon"}) table.DeclareSymbol(name, KindConst);
+  DeclareObject("TBox", KindObject, nullptr, {"Alpha", "Zeta"});
+  table.DeclareSymbol("Eta", KindConst);
+
+  Symbol* box = table.FindSymbol("TBox");
+  const struct {
+    const char* name;
+    bool inBox;  // read inside TBox's scope
+  } reads[] = {
+      {"Beta", false},   {"alpha", true},    {"Beta", false},   {"Alpha", false},   {"GAMMA", false},  {"Epsilon", false}, {"Delta", false},
+      {"Delta", false},  {"Epsilon", false}, {"TBox", false},   {"alpha", true},    {"zeta", true},
+      {"Eta", true},     {"Outer", true},    {"Eta", false},    {"Second.Beta", false},
+      {"Missing", false}, {"Alpha", false},  {"", false},       {"Beta", false},
+  };
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.name);
+    if (read.inBox) table.PushScope(box);
+    Symbol* expected = table.FindSymbol(read.name);
+    EXPECT_EQ(table.FindDeclaredAgain(read.name), expected);
+    if (read.inBox) table.PopScope();
+  }
+  EXPECT_EQ(table.FindDeclaredAgain("Zeta"), nullptr);
+  EXPECT_EQ(table.FindDeclaredAgain("Gamma"), table.FindSymbol("gamma"));
+  ASSERT_NE(table.FindDeclaredAgain("Alpha"), nullptr);
+  EXPECT_EQ(table.FindDeclaredAgain("Alpha")->Owner(), unit->Members());
+}
+
 }  // namespace
 }  // namespace unitdocs
