@@ -94,11 +94,9 @@ class Parser {
     std::string_view Title;
     KindSet Kinds;
   };
-  /// WriteKindTable for each table in turn (at most 8), the scope read once
-  /// for all of them.
+  /// WriteKindTable for each table in turn, the scope read once for up to
+  /// eight of them.
   void WriteKindTables(std::initializer_list<KindTable> tables);
-  /// The number of symbols of the top scope with a topic whose own kind is in kinds.
-  int CountKinds(KindSet kinds) const;
 
   // Parser state that the token pump, the help comments and the declaration
   // readers share.

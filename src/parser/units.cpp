@@ -4,6 +4,7 @@
 // declared them all, so its summary tables can be complete.
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -230,29 +231,24 @@ std::int32_t Parser::TableWidthTopic(const Symbol& symbol, KindSet kinds) const 
   return symbol.Topic;
 }
 
-// Records and objects read while hidden are in the scopes without a topic;
-// they are not counted, so that a table never has a heading alone.
-int Parser::CountKinds(KindSet kinds) const {
-  const Scope* top = symbols().TopScope();
-  if (!top) return 0;
-  int count = 0;
-  for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
-    if (kinds.Has(s->Kind) && s->Topic != 0 && HasTopicToList(symbols().SymbolName(*s))) ++count;
-  return count;
-}
-
 void Parser::WriteKindTable(std::string_view title, KindSet kinds) { WriteKindTables({{title, kinds}}); }
 
 void Parser::WriteKindTables(std::initializer_list<KindTable> tables) {
   TopicWriter* topic = run_.CurrentTopic.get();
   const Scope* top = symbols().TopScope();
   if (Hidden || !topic || !top) return;
-  // One pass over the scope tells for every table whether it lists anything
-  // (as CountKinds counts) and how wide its names are.
   constexpr std::size_t kMaxTables = 8;
+  if (tables.size() > kMaxTables) {
+    for (const KindTable& table : tables) WriteKindTables({table});
+    return;
+  }
+  // One pass over the scope tells for every table whether it lists anything
+  // and how wide its names are. Only symbols of its own kinds with a topic
+  // count for the first: records and objects read while hidden are in the
+  // scopes without a topic, and a table never has a heading alone.
   std::array<bool, kMaxTables> listed{};
   std::array<std::size_t, kMaxTables> width{};
-  const std::size_t count = std::min(tables.size(), kMaxTables);
+  const std::size_t count = tables.size();
   for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s)) {
     std::uint32_t counted = 0, widens = 0;  // bit per table
     for (std::size_t i = 0; i < count; ++i) {
