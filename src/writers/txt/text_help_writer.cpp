@@ -218,7 +218,7 @@ bool TextHelpWriter::HelpFileText::ReadyForPut() {
 
 void TextHelpWriter::HelpFileText::NoteWrite() {
   // The text stream would clear this status before its next operation.
-  if (writeError_ == 0) writeError_ = StreamIoResult(*gathering_);
+  if (writeError_ == 0 && gathering_->Status() != StreamOk) writeError_ = StreamIoResult(*gathering_);
 }
 
 void TextHelpWriter::HelpFileText::Put(std::string_view s) {
@@ -238,7 +238,7 @@ void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset,
     static_cast<GatheringStream*>(gathering_)->GatherFrom(store, length);
     NoteWrite();
   }
-  if (readError_ == 0) readError_ = StreamIoResult(store);
+  if (readError_ == 0 && store.Status() != StreamOk) readError_ = StreamIoResult(store);
 }
 
 void TextHelpWriter::HelpFileText::CopyTopic(TopicWriter& reader) {
