@@ -88,10 +88,19 @@ void NamePool::Rehash(int bits) const {
   // The slots keep only part of each hash: the keys give the rest.
   std::vector<std::uint32_t>(std::size_t{1} << bits, 0).swap(slots_);
   slotBits_ = bits;
-  for (NameId index = 0; index < count_; ++index) {
-    std::uint32_t hash = kHashBasis;
-    for (char upper : NameKeyText(index)) hash = HashStep(hash, upper);
-    Place(hash, index);
+  // A large table's slots lie far apart in memory: each name's hash is made
+  // a few names before it is placed, and its first slot fetched meanwhile.
+  constexpr NameId kAhead = 8;
+  std::uint32_t hashes[kAhead];
+  const std::size_t mask = slots_.size() - 1;
+  for (NameId index = 0; index < count_ + kAhead; ++index) {
+    if (index >= kAhead) Place(hashes[index % kAhead], index - kAhead);
+    if (index < count_) {
+      std::uint32_t hash = kHashBasis;
+      for (char upper : NameKeyText(index)) hash = HashStep(hash, upper);
+      hashes[index % kAhead] = hash;
+      __builtin_prefetch(slots_.data() + (hash & mask), 1);
+    }
   }
 }
 

@@ -86,8 +86,11 @@ void SymbolTable::PopScopesTo(std::size_t depth) {
 Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   Scope* scope = TopScope();
   // One search of the pool serves the test for a duplicate and the new symbol.
+  // A name the pool did not hold yet has no symbol anywhere: the scope's
+  // table, far apart in a large scope, need not be read for it.
+  const NameId known = names_.Count();
   const NameId id = scope ? names_.Intern(name) : NoName;
-  if (scope && scope->FindId(id)) {
+  if (scope && id < known && scope->FindId(id)) {
     DeclareError = DeclareDuplicate;
     return nullptr;
   }
