@@ -6,48 +6,89 @@
 namespace unitdocs {
 
 ChainStream::ChainStream(std::unique_ptr<Stream> first, std::unique_ptr<Stream> second)
-    : StreamFilter(std::move(first)), second_(std::move(second)) {
-  CheckSecond();
-  firstSize_ = StreamFilter::GetSize();
-  if (Status() == StreamOk) secondStart_ = second_->GetPos();
-  pos_ = firstSize_;
+    : StreamFilter(std::move(first)) {
+  starts_.push_back(0);
+  if (second == nullptr) {
+    if (Status() == StreamOk) Error(StreamSecondBaseError, StreamInitError);
+    return;
+  }
+  // The second part is in place before the size is asked for: the check of
+  // the chain's status looks at it.
+  later_.push_back(std::move(second));
+  CheckPart(1);
+  const std::int64_t firstSize = StreamFilter::GetSize();
+  starts_.push_back(firstSize);
+  offsets_.push_back(Status() == StreamOk ? later_.back()->GetPos() : 0);
+  pos_ = firstSize;
 }
 
 ChainStream::~ChainStream() {
-  // Each part flushes itself as it is destroyed: the second part first, then
+  // Each part flushes itself as it is destroyed: the last part first, then
   // the first with the StreamFilter that owns it.
-  second_.reset();
+  while (!later_.empty()) later_.pop_back();
 }
 
-void ChainStream::CheckSecond() {
-  if (second_ == nullptr) {
-    if (Status() == StreamOk) Error(StreamSecondBaseError, StreamInitError);
-  } else if (second_->Status() != StreamOk) {
-    Error(StreamSecondBaseError, second_->Status());
+void ChainStream::Append(std::unique_ptr<Stream> part) {
+  const std::int64_t start = GetSize();
+  const std::int64_t offset = part->GetPos();
+  later_.push_back(std::move(part));
+  starts_.push_back(start);
+  offsets_.push_back(offset);
+  pos_ = start;
+  at_ = kNoPart;
+  CheckPart(later_.size());
+}
+
+std::size_t ChainStream::PartAt(std::int64_t position) const {
+  // A position at a join lies in the later part, one beyond the end in the
+  // last part; an empty part holds nothing.
+  const auto after = std::upper_bound(starts_.begin() + 1, starts_.end(), position);
+  return static_cast<std::size_t>(after - starts_.begin()) - 1;
+}
+
+void ChainStream::CheckPart(std::size_t index) {
+  if (index == 0 || index > later_.size()) return;
+  const std::int16_t status = later_[index - 1]->Status();
+  if (status != StreamOk) {
+    Error(StreamSecondBaseError, status);
+    failed_ = index;
   }
+}
+
+void ChainStream::SeekPart(std::size_t index, std::int64_t position) {
+  if (index == 0) {
+    StreamFilter::Seek(position);
+  } else {
+    later_[index - 1]->Seek(position - starts_[index] + offsets_[index - 1]);
+    CheckPart(index);
+  }
+}
+
+void ChainStream::Enter(std::size_t index) {
+  if (index == at_) return;
+  SeekPart(index, pos_);
+  at_ = Status() == StreamOk ? index : kNoPart;
 }
 
 bool ChainStream::CheckStatus() {
   if (!StreamFilter::CheckStatus()) return false;
-  if (second_ == nullptr) {
-    CheckSecond();
+  if (later_.empty()) {
+    Error(StreamSecondBaseError, StreamInitError);
     return false;
   }
-  if (second_->Status() != StreamOk) second_->Reset();
-  return true;
-}
-
-void ChainStream::EnterSecond() {
-  if (pos_ == firstSize_) {
-    second_->Seek(secondStart_);
-    CheckSecond();
+  // The error of a part that the chain no longer holds is cleared on it.
+  if (failed_ != kNoPart) {
+    if (later_[failed_ - 1]->Status() != StreamOk) later_[failed_ - 1]->Reset();
+    failed_ = kNoPart;
   }
+  if (later_.back()->Status() != StreamOk) later_.back()->Reset();
+  return true;
 }
 
 std::int64_t ChainStream::GetSize() {
   if (!CheckStatus()) return -1;
-  std::int64_t size = firstSize_ + second_->GetSize() - secondStart_;
-  CheckSecond();
+  const std::int64_t size = starts_.back() + later_.back()->GetSize() - offsets_.back();
+  CheckPart(later_.size());
   return size;
 }
 
@@ -57,81 +98,93 @@ void ChainStream::Read(void* buffer, std::size_t count) {
     std::memset(out, 0, count);
     return;
   }
-  if (pos_ < firstSize_) {
-    std::size_t part = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(count), firstSize_ - pos_));
-    StreamFilter::Read(out, part);
+  while (count > 0 && Status() == StreamOk) {
+    const std::size_t index = PartAt(pos_);
+    std::size_t part = count;
+    if (index + 1 < starts_.size())
+      part = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), starts_[index + 1] - pos_));
+    Enter(index);
+    if (Status() != StreamOk) break;
+    if (index == 0) {
+      StreamFilter::Read(out, part);
+    } else {
+      later_[index - 1]->Read(out, part);
+      CheckPart(index);
+    }
     out += part;
     count -= part;
     pos_ += static_cast<std::int64_t>(part);
   }
-  if (count > 0 && Status() == StreamOk) {
-    EnterSecond();
-    if (Status() == StreamOk) {
-      second_->Read(out, count);
-      CheckSecond();
-      pos_ += static_cast<std::int64_t>(count);
-      return;
-    }
-  }
-  if (Status() != StreamOk) std::memset(out, 0, count);
+  if (count > 0) std::memset(out, 0, count);
 }
 
 void ChainStream::Write(const void* buffer, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   if (!CheckStatus()) return;
-  if (pos_ < firstSize_) {
-    std::size_t part = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(count), firstSize_ - pos_));
-    StreamFilter::Write(in, part);
+  while (count > 0 && Status() == StreamOk) {
+    const std::size_t index = PartAt(pos_);
+    std::size_t part = count;
+    if (index + 1 < starts_.size())
+      part = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), starts_[index + 1] - pos_));
+    Enter(index);
+    if (Status() != StreamOk) return;
+    if (index == 0) {
+      StreamFilter::Write(in, part);
+    } else {
+      later_[index - 1]->Write(in, part);
+      CheckPart(index);
+    }
     in += part;
     count -= part;
     pos_ += static_cast<std::int64_t>(part);
   }
-  if (count > 0 && Status() == StreamOk) {
-    EnterSecond();
-    if (Status() != StreamOk) return;
-    second_->Write(in, count);
-    CheckSecond();
-    pos_ += static_cast<std::int64_t>(count);
-  }
 }
 
 void ChainStream::Seek(std::int64_t position) {
-  if (position < firstSize_) {
+  const std::size_t index = PartAt(position);
+  if (index == 0) {
     StreamFilter::Seek(position);
   } else if (CheckStatus()) {
-    second_->Seek(position - firstSize_ + secondStart_);
-    CheckSecond();
+    SeekPart(index, position);
   }
-  if (Status() == StreamOk) pos_ = position;
+  if (Status() == StreamOk) {
+    pos_ = position;
+    at_ = index;
+  } else {
+    at_ = kNoPart;
+  }
 }
 
 void ChainStream::Truncate() {
   if (!CheckStatus()) return;
-  if (pos_ < firstSize_) {
+  if (pos_ < starts_.back()) {
     Error(StreamTruncateError, 0);
   } else {
-    EnterSecond();
-    second_->Truncate();
-    CheckSecond();
+    Enter(later_.size());
+    if (Status() != StreamOk) return;
+    later_.back()->Truncate();
+    CheckPart(later_.size());
   }
 }
 
 void ChainStream::Prefetch(std::int64_t position, std::size_t count) {
   const std::int64_t end = position + static_cast<std::int64_t>(count);
-  if (position < firstSize_) StreamFilter::Prefetch(position, static_cast<std::size_t>(std::min(end, firstSize_) - position));
-  if (end > firstSize_ && second_ != nullptr) {
-    const std::int64_t from = std::max(position, firstSize_);
-    second_->Prefetch(from - firstSize_ + secondStart_, static_cast<std::size_t>(end - from));
+  for (std::size_t index = PartAt(position); index < starts_.size() && starts_[index] < end; ++index) {
+    const std::int64_t from = std::max(position, starts_[index]);
+    const std::int64_t to = index + 1 < starts_.size() ? std::min(end, starts_[index + 1]) : end;
+    if (to <= from) continue;
+    if (index == 0)
+      StreamFilter::Prefetch(from, static_cast<std::size_t>(to - from));
+    else
+      later_[index - 1]->Prefetch(from - starts_[index] + offsets_[index - 1], static_cast<std::size_t>(to - from));
   }
 }
 
 void ChainStream::Flush() {
   StreamFilter::Flush();
-  if (Status() == StreamOk && second_ != nullptr) {
-    second_->Flush();
-    CheckSecond();
+  for (std::size_t index = 1; index <= later_.size() && Status() == StreamOk; ++index) {
+    later_[index - 1]->Flush();
+    CheckPart(index);
   }
 }
 

@@ -1,49 +1,69 @@
 #pragma once
-// Two streams joined into one: positions from the first part's size on lie in
-// the second part.
+// Streams joined into one: positions from the first part's size on lie in
+// the second part, and so on for each part appended.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "storage/stream_filter.h"
 
 namespace unitdocs {
 
-/// The first part never grows: writing at or beyond its end goes to the
-/// second part. A chain may be the first part of another chain.
+/// Only the last part grows: writing at or beyond the start of the last part
+/// goes to it. A chain of many parts keeps them side by side, so reaching
+/// any position costs a search of their starts, not a walk through a chain
+/// per part.
 class ChainStream : public StreamFilter {
  public:
   /// Owns both parts; positioned at the start of the second part.
   ChainStream(std::unique_ptr<Stream> first, std::unique_ptr<Stream> second);
-  /// Destroys the second part, then the first; each flushes itself.
+  /// Destroys the parts from the last to the first; each flushes itself.
   ~ChainStream() override;
+
+  /// Continues the chain with part, from part's position now: what a chain
+  /// of this one (at position 0) and part would be, positioned at the start
+  /// of part. REQUIRES: part is not null.
+  void Append(std::unique_ptr<Stream> part);
 
   void Flush() override;
   std::int64_t GetPos() override { return pos_; }
   std::int64_t GetSize() override;
   void Read(void* buffer, std::size_t count) override;
   void Seek(std::int64_t position) override;
-  /// StreamTruncateError inside the first part.
+  /// StreamTruncateError before the last part.
   void Truncate() override;
   void Write(const void* buffer, std::size_t count) override;
   /// Passed on to the part or parts that hold the bytes.
   void Prefetch(std::int64_t position, std::size_t count) override;
   bool CheckStatus() override;
 
-  Stream* Second() const { return second_.get(); }
-  std::int64_t FirstSize() const { return firstSize_; }
+  /// The parts, the first (the base) included, oldest first.
+  std::size_t PartCount() const { return later_.size() + 1; }
+  Stream* Part(std::size_t index) const { return index == 0 ? Base() : later_[index - 1].get(); }
+  /// The last part, and the chain position where it starts.
+  Stream* Second() const { return later_.empty() ? nullptr : later_.back().get(); }
+  std::int64_t FirstSize() const { return starts_.back(); }
 
  private:
-  /// If the second part has failed, Error(StreamSecondBaseError, its status).
-  void CheckSecond();
-  /// Puts the second part where chain position pos_ lies when pos_ is at the
-  /// first part's end, so reading or writing on goes from its start.
-  void EnterSecond();
+  static constexpr std::size_t kNoPart = ~std::size_t{0};
 
-  std::unique_ptr<Stream> second_;
-  std::int64_t secondStart_ = 0;  // position of the second part when the chain was made
+  /// The part that holds position: the last one starting at or before it.
+  std::size_t PartAt(std::int64_t position) const;
+  /// If part index (not the first) has failed, Error(StreamSecondBaseError,
+  /// its status).
+  void CheckPart(std::size_t index);
+  /// Puts part index, which holds pos_, at pos_ unless it is there already.
+  void Enter(std::size_t index);
+  /// Seeks part index to the chain's position.
+  void SeekPart(std::size_t index, std::int64_t position);
+
+  std::vector<std::unique_ptr<Stream>> later_;  // the parts after the first; never null
+  std::vector<std::int64_t> starts_;            // the chain position where each part starts (the first at 0)
+  std::vector<std::int64_t> offsets_;           // each later part's own position at its start
   std::int64_t pos_ = 0;
-  std::int64_t firstSize_ = 0;
+  std::size_t at_ = kNoPart;      // the part known to stand at pos_
+  std::size_t failed_ = kNoPart;  // a later part whose error the chain took over
 };
 
 }  // namespace unitdocs

@@ -75,7 +75,13 @@ void PagedStream::Write(const void* buffer, std::size_t count) {
       return;
     }
     newest_ = piece.get();
-    SetBase(std::make_unique<ChainStream>(ReleaseBase(), std::move(piece)));
+    // One chain holds every piece side by side, so that a position in an
+    // early piece is reached without passing through one chain per piece.
+    auto* chain = OwnsBase() ? dynamic_cast<ChainStream*>(Base()) : nullptr;
+    if (chain)
+      chain->Append(std::move(piece));
+    else
+      SetBase(std::make_unique<ChainStream>(ReleaseBase(), std::move(piece)));
     pageStart_ = pos;
   }
 }

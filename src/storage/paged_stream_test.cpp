@@ -31,12 +31,11 @@ std::vector<std::uint8_t> ReadAll(Stream& s) {
 
 /// The pieces of a paged stream, oldest first.
 std::vector<Stream*> Pieces(Stream* s) {
-  if (auto* chain = dynamic_cast<ChainStream*>(s)) {
-    std::vector<Stream*> v = Pieces(chain->Base());
-    v.push_back(chain->Second());
-    return v;
-  }
-  return {s};
+  auto* chain = dynamic_cast<ChainStream*>(s);
+  if (!chain) return {s};
+  std::vector<Stream*> v = Pieces(chain->Base());
+  for (std::size_t i = 1; i < chain->PartCount(); ++i) v.push_back(chain->Part(i));
+  return v;
 }
 
 std::uint8_t KindOf(Stream* s) {
@@ -294,6 +293,65 @@ TEST(ChainStream, ReadsWritesAndSeeksAcrossTheJoin) {
   chain.Seek(14);
   EXPECT_EQ(chain.Status(), StreamSecondBaseError);
   EXPECT_EQ(chain.ErrorInfo(), StreamReadError);
+}
+
+// A chain of many parts, one of them empty, reads, overwrites and seeks
+// like one flat run of bytes, across every join and from either direction.
+TEST(ChainStream, ManyAppendedPartsActAsOneRunOfBytes) {
+  std::string flat;
+  auto part = [&flat](std::size_t size) {
+    auto s = MemoryStream::Create(static_cast<std::uint16_t>(size + 8));  // room for the tail
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>('a' + (flat.size() + i) % 26);
+    s->Write("####", 4);  // each later part counts from its position when appended
+    s->Write(bytes.data(), bytes.size());
+    s->Seek(4);
+    flat += bytes;
+    return s;
+  };
+  auto first = MemoryStream::Create(16);
+  first->Write("0123456789", 10);
+  first->Seek(0);
+  flat = "0123456789";
+  ChainStream chain(std::move(first), part(7));
+  for (std::size_t size : {5, 0, 9, 1, 12}) {
+    chain.Append(part(size));
+    EXPECT_EQ(chain.GetPos(), static_cast<std::int64_t>(flat.size() - size));
+  }
+  ASSERT_EQ(chain.PartCount(), 7u);
+  // The last part grows; the others keep their sizes.
+  chain.Seek(static_cast<std::int64_t>(flat.size()));
+  chain.Write("TAIL", 4);
+  flat += "TAIL";
+  EXPECT_EQ(chain.GetSize(), static_cast<std::int64_t>(flat.size()));
+
+  const std::int64_t size = static_cast<std::int64_t>(flat.size());
+  for (std::int64_t from : {std::int64_t{0}, size - 1, std::int64_t{9}, std::int64_t{17}, std::int64_t{22}, std::int64_t{3}}) {
+    for (std::int64_t length : {std::int64_t{1}, std::int64_t{6}, size - from}) {
+      if (from + length > size) continue;
+      SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(length));
+      std::string got(static_cast<std::size_t>(length), '\0');
+      chain.Seek(from);
+      chain.Read(got.data(), got.size());
+      EXPECT_EQ(got, flat.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(length)));
+      EXPECT_EQ(chain.GetPos(), from + length);
+    }
+  }
+  // An overwrite across several joins, then reading on without a seek.
+  chain.Seek(15);
+  chain.Write("ABCDEFGHIJKLMNOP", 16);
+  flat.replace(15, 16, "ABCDEFGHIJKLMNOP");
+  std::string rest(flat.size() - 31, '\0');
+  chain.Read(rest.data(), rest.size());
+  EXPECT_EQ(rest, flat.substr(31));
+  std::string all(flat.size(), '\0');
+  chain.Seek(0);
+  chain.Read(all.data(), all.size());
+  EXPECT_EQ(all, flat);
+  EXPECT_EQ(chain.Status(), StreamOk);
+  chain.Seek(10);
+  chain.Truncate();
+  EXPECT_EQ(chain.Status(), StreamTruncateError);
 }
 
 TEST(TempStorage, TheTempVariableNamesTheDirectory) {
