@@ -318,14 +318,19 @@ void BM_GrowthOneScope(benchmark::State& state) {
   ScratchDirectory directory;
   for (auto _ : state) {
     for (auto [order, counter] : kOrders) {
-      double seconds[2];
+      // Both sizes in turns: a burst of load slows both instead of the one
+      // that ran in it. Each writes a help file of its own, beside its unit,
+      // so that neither pays for replacing the other's (nor another run's).
+      bool failed = false;
+      std::vector<std::function<double()>> sides;
       for (int size = 0; size < 2; ++size) {
         std::string unit = "SCOPE" + std::to_string(size);
         std::ofstream(directory.Path() + "/" + unit + ".PAS", std::ios::binary)
             << OneScopeUnitText(unit, size == 0 ? 40000 : 400000, order);
-        seconds[size] = TimedRun(state, directory.Path(), {"/FP", "/O../OUT.TXT", unit + ".PAS"});
+        sides.push_back(RunSide(state, failed, directory.Path(), {"/FP", "/O" + unit + ".TXT", unit + ".PAS"}));
       }
-      Ratio(state, counter, seconds[1], seconds[0]);
+      const std::vector<double> seconds = FastestInTurns(sides);
+      if (!failed) Ratio(state, counter, seconds[1], seconds[0]);
     }
   }
 }
