@@ -49,6 +49,7 @@ TextHelpWriter::~TextHelpWriter() = default;
 bool TextHelpWriter::Constructed() const { return IndexEntries && Text; }
 
 std::unique_ptr<Stream> TextHelpWriter::NewTopicBuffer() {
+  if (spareBuffer_) return std::move(spareBuffer_);
   std::unique_ptr<PagedStream> buffer(
       new (std::nothrow) PagedStream(Storage(), 0, kTopicPageSize, Storage().FastOrder));
   if (!buffer || buffer->Status() != StreamOk) return nullptr;
@@ -138,6 +139,12 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   if (ours && whole && !keptWriter_) {
     writer.release();
     keptWriter_.reset(text);
+    return;
+  }
+  // The buffer of a writer that is not kept serves the next topic's writer.
+  if (whole && !spareBuffer_) {
+    writer->Gathering = nullptr;
+    spareBuffer_ = std::move(writer->Text);
     return;
   }
   if (gathering != nullptr) spareGathering_ = gathering->ReleaseBuffer();

@@ -152,8 +152,11 @@ class TextHelpWriter : public HelpWriter {
   std::int64_t foundOffset_ = 0;
   // A run opens a topic for nearly every name it declares: the writer of a
   // closed topic, with its gathering buffer and its empty paged stream, is
-  // kept for the next one; when it cannot be kept, its gathering buffer is.
+  // kept for the next one. When the writer is not kept (another format's, or
+  // one made while the kept one was out), its empty buffer is; when that
+  // holds bytes, its gathering buffer is.
   std::unique_ptr<TextTopicWriter> keptWriter_;
+  std::unique_ptr<Stream> spareBuffer_;
   std::unique_ptr<std::uint8_t[]> spareGathering_;
 };
 

@@ -441,6 +441,30 @@ TEST(TxtHelpWriter, AKeptWriterStartsTheNextTopicAsANewOneWould) {
   }
 }
 
+// With two topics open at once only one writer is kept; the other one's
+// empty buffer serves the writer made next. Every topic keeps its own bytes.
+TEST(TxtHelpWriter, TwoTopicsOpenAtOnceKeepTheirBytesAcrossReuse) {
+  TestRun run;
+  std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
+  ASSERT_TRUE(writer);
+  for (int round = 0; round < 3; ++round) {
+    const std::int32_t base = 10 * round;
+    std::unique_ptr<TopicWriter> a = writer->NewTopic(base + 1, nullptr);
+    std::unique_ptr<TopicWriter> b = writer->NewTopic(base + 2, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->Text->GetSize(), 0);
+    a->WriteText("a" + std::to_string(round));
+    b->WriteLine("!b" + std::to_string(round));
+    writer->CloseTopic(std::move(a));
+    writer->CloseTopic(std::move(b));
+  }
+  for (int round = 0; round < 3; ++round) {
+    const std::int32_t base = 10 * round;
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(base + 1)), "a" + std::to_string(round));
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(base + 2)), " !b" + std::to_string(round) + "\r\n");
+  }
+}
+
 TEST(TxtHelpWriter, NewTopicFailsWithoutStorageForItsBuffer) {
   TestRun run;
   std::unique_ptr<TxtHelpWriter> writer = TxtHelpWriter::Create(run.Services());
