@@ -75,6 +75,11 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
       }
     }
   }
+  /// Asks the processor for the table entry where a lookup of id starts, so
+  /// that the entry arrives while other work goes on.
+  void PrefetchId(NameId id) const {
+    if (byId_) __builtin_prefetch(byId_.get() + SlotOf(HashOf(id)));
+  }
   /// The pool the names of this scope live in.
   const NamePool& Names() const { return blocks_.Names(); }
 

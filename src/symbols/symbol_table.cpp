@@ -87,8 +87,10 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
   Scope* scope = TopScope();
   // One search of the pool serves the test for a duplicate and the new symbol.
   // A name the pool did not hold yet has no symbol anywhere: the scope's
-  // table, far apart in a large scope, need not be read for it.
+  // table need not be read for it. Such a name takes the next index, whose
+  // entry in a large scope's table is fetched while the pool is searched.
   const NameId known = names_.Count();
+  if (scope) scope->PrefetchId(known);
   const NameId id = scope ? names_.Intern(name) : NoName;
   if (scope && id < known && scope->FindId(id)) {
     DeclareError = DeclareDuplicate;
