@@ -220,14 +220,24 @@ std::unique_ptr<TexHelpWriter> TexHelpWriter::Create(const WriterServices& servi
 }
 
 std::unique_ptr<TopicWriter> TexHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  if (std::unique_ptr<TextTopicWriter> kept = TakeKeptWriter(topic, symbol)) {
+    static_cast<TexTopicWriter&>(*kept).ForgetBlocks();  // the only writers kept here are this format's
+    return kept;
+  }
   std::unique_ptr<Stream> buffer = NewTopicBuffer();
   if (!buffer) return nullptr;
-  return std::unique_ptr<TopicWriter>(new (std::nothrow)
-                                          TexTopicWriter(topic, symbol, std::move(buffer), *converter_));
+  std::unique_ptr<TexTopicWriter> writer(new (std::nothrow)
+                                             TexTopicWriter(topic, symbol, std::move(buffer), *converter_));
+  if (writer) KeepAfterClosing(*writer);
+  return writer;
 }
 
 void TexHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
-  if (auto* tex = dynamic_cast<TexTopicWriter*>(writer.get())) {
+  // A writer this one made is a TeX topic writer; any other is asked.
+  TopicWriter* given = writer.get();
+  auto* tex = given != nullptr && given->Keeper == this ? static_cast<TexTopicWriter*>(given)
+                                                        : dynamic_cast<TexTopicWriter*>(given);
+  if (tex != nullptr) {
     CloseMarkup(*tex);
     tex->CloseLists();
   }
@@ -441,6 +451,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
   const std::int32_t count = Topics.Count();
+  std::int64_t offset = 0;
+  std::uint32_t length = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     // In this order records, keys and texts lie anywhere in memory: those of
     // the topics a few places on are fetched while this one is written.
@@ -451,7 +463,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     }
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
-    if (std::unique_ptr<TopicWriter> reader = ReopenTopic(topic)) {
+    if (FindStored(topic, offset, length)) {
       const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
       KeyParts parts = SplitKey(keyOf(sortedTopic));
       line.clear();
@@ -483,9 +495,9 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         line += "}{";
         if (parts.Kind != kNoKind) AppendEscaped(line, parts.Item);
         line += "}\r\n";
-        file.Write(line);
-        output.CopyTopic(*reader);
-        file.WriteLine("\\end{helptopic}");
+        output.Put(line);
+        output.PutStored(*Text, offset, length);
+        output.Put("\\end{helptopic}\r\n");
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
         line += "\\reftopic{";
@@ -495,7 +507,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         line += "}{";
         AppendRef(topic, line);
         line += "}\r\n";
-        file.Write(line);
+        output.Put(line);
       }
     }
     ReportProgress(i);

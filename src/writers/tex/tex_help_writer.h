@@ -53,6 +53,9 @@ class TexTopicWriter : public TextTopicWriter {
   /// Ends every environment still open, the innermost first: once the
   /// markup is closed, the lists.
   void CloseLists();
+  /// Forgets the environments still open without ending them, for a writer
+  /// that starts over for another topic.
+  void ForgetBlocks() { blocks_.clear(); }
 
  private:
   enum Block : std::uint8_t { BlockList, BlockMarked, BlockUnwrapped };

@@ -218,6 +218,85 @@ TEST_F(TexWriterTest, EnvironmentsAlwaysNest) {
             "\\begin{helptopic}{}{}{}{Fields:}\r\n\\begin{unwrapped}\r\nx\r\n\\end{unwrapped}\r\n\\end{helptopic}\r\n");
 }
 
+// The writer of a closed topic serves the next one: whatever the topic before
+// left open, in mid-line or in a long text, the next topic stores the bytes
+// that a new writer would, and its own topic number and symbol.
+TEST_F(TexWriterTest, AKeptWriterStartsTheNextTopicAsANewOneWould) {
+  auto next = [](TopicWriter& w) {
+    w.WriteText("a_b");
+    w.SetEmphasis(true);
+    w.WriteLine("y");
+    w.SetEmphasis(false);
+    w.WriteHeading("Fields:");
+    w.WriteLink("L", 5);
+  };
+  const std::string expected =
+      "a\\protect\\_b{\\em y\r\n}\\begin{helptopic}{}{}{}{Fields:}\r\n\\keyword{L}{}{ref5}\\end{helptopic}\r\n";
+  {
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(9, nullptr);
+    next(*w);
+    writer->CloseTopic(std::move(w));
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(9)), expected);
+  }
+
+  struct Before {
+    const char* name;
+    void (*write)(TopicWriter&);
+    bool kept;  // a buffer whose bytes went on to its storage is not kept
+    bool closedByTheBase;  // closed without ending its environments
+  } befores[] = {
+      {"nothing", [](TopicWriter&) {}, true, false},
+      {"text in mid-line", [](TopicWriter& w) { w.WriteText("abc"); }, true, false},
+      {"emphasis, a list, marked and unwrapped blocks left open",
+       [](TopicWriter& w) {
+         w.SetEmphasis(true);
+         w.WriteHeading("Methods:");
+         w.ToggleMarked();
+         w.ToggleWrap();
+         w.WriteText("x");
+       },
+       true, false},
+      {"environments left open by a close that does not end them",
+       [](TopicWriter& w) {
+         w.WriteHeading("Methods:");
+         w.ToggleMarked();
+         w.ToggleWrap();
+       },
+       true, true},
+      {"more text than the gathering buffer holds",
+       [](TopicWriter& w) {
+         w.WriteHeading("Methods:");
+         for (int i = 0; i < 300; ++i) w.WriteLine("0123456789abcdefghij");
+       },
+       false, false},
+  };
+  Symbol* firstSymbol = Declare("First", KindConst, 4);
+  Symbol* nextSymbol = Declare("Next", KindConst, 9);
+  for (const Before& before : befores) {
+    std::unique_ptr<TexHelpWriter> fresh = TexHelpWriter::Create(WriterServices{names, random, storage, progress});
+    ASSERT_TRUE(fresh);
+    std::unique_ptr<TopicWriter> w = fresh->NewTopic(4, firstSymbol);
+    before.write(*w);
+    const TopicWriter* first = w.get();
+    if (before.closedByTheBase) {
+      fresh->TextHelpWriter::CloseTopic(std::move(w));
+    } else {
+      fresh->CloseTopic(std::move(w));
+    }
+    const std::string firstBytes = BytesOf(*fresh->ReopenTopic(4));
+    w = fresh->NewTopic(9, nextSymbol);
+    ASSERT_TRUE(w);
+    if (before.kept) EXPECT_EQ(w.get(), first) << before.name;
+    EXPECT_EQ(w->Topic, 9);
+    next(*w);
+    fresh->CloseTopic(std::move(w));
+    EXPECT_EQ(BytesOf(*fresh->ReopenTopic(9)), expected) << before.name;
+    EXPECT_EQ(BytesOf(*fresh->ReopenTopic(4)), firstBytes) << before.name;
+    EXPECT_EQ(fresh->Topics.Made(0)->Symbol, firstSymbol);
+    EXPECT_EQ(fresh->Topics.Made(1)->Symbol, nextSymbol);
+  }
+}
+
 TEST_F(TexWriterTest, SourceTextIsConvertedFromItsCodePage) {
   struct Case {
     CodePageCode page;
