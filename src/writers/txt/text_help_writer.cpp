@@ -248,12 +248,6 @@ void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset,
   if (readError_ == 0 && store.Status() != StreamOk) readError_ = StreamIoResult(store);
 }
 
-void TextHelpWriter::HelpFileText::CopyTopic(TopicWriter& reader) {
-  Stream& stored = *reader.Text;
-  text_.CopyFrom(stored, stored.GetSize());
-  NoteRead(reader);
-}
-
 void TextHelpWriter::HelpFileText::NoteRead(TopicWriter& reader) {
   if (readError_ == 0) readError_ = StreamIoResult(*reader.Text);
 }

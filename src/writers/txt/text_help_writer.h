@@ -87,8 +87,6 @@ class TextHelpWriter : public HelpWriter {
     /// Writes the length bytes at offset in store after what File() was
     /// given, read straight into the buffer.
     void PutStored(Stream& store, std::int64_t offset, std::uint32_t length);
-    /// Copies a reopened topic's stored bytes into the file.
-    void CopyTopic(TopicWriter& reader);
     /// Keeps the first read error of a reopened topic's stored bytes, for
     /// a format that reads them itself.
     void NoteRead(TopicWriter& reader);
