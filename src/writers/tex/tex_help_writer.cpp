@@ -451,19 +451,35 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
   const std::int32_t count = Topics.Count();
-  std::int64_t offset = 0;
-  std::uint32_t length = 0;
+  // Where the stored text of each topic lies is found a few places ahead,
+  // when its fetch is asked for, and kept until the topic is written.
+  constexpr std::int32_t kAhead = 8;
+  struct Stored {
+    bool Found;
+    std::uint32_t Length;
+    std::int64_t Offset;
+  };
+  Stored ahead[kAhead + 1];
+  auto lookAhead = [&](std::int32_t at) {
+    Stored& stored = ahead[at % (kAhead + 1)];
+    stored.Found = FindStored(Topics.ItemAt(at)->Topic, stored.Offset, stored.Length);
+    if (stored.Found) Text->Prefetch(stored.Offset, stored.Length);
+  };
+  for (std::int32_t at = 0; at < std::min(kAhead, count); ++at) lookAhead(at);
   for (std::int32_t i = 0; i < count; ++i) {
     // In this order records, keys and texts lie anywhere in memory: those of
     // the topics a few places on are fetched while this one is written.
     if (i + 16 < count) __builtin_prefetch(Topics.ItemAt(i + 16));
-    if (i + 8 < count) {
-      PrefetchTopic(Topics.ItemAt(i + 8)->Topic);
-      __builtin_prefetch(keys.data() + sorted[static_cast<std::size_t>(i + 8)].KeyBegin);
+    if (i + kAhead < count) {
+      lookAhead(i + kAhead);
+      __builtin_prefetch(keys.data() + sorted[static_cast<std::size_t>(i + kAhead)].KeyBegin);
     }
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
-    if (FindStored(topic, offset, length)) {
+    const Stored& stored = ahead[i % (kAhead + 1)];
+    const std::int64_t offset = stored.Offset;
+    const std::uint32_t length = stored.Length;
+    if (stored.Found) {
       const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
       KeyParts parts = SplitKey(keyOf(sortedTopic));
       line.clear();

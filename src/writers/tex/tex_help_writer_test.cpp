@@ -286,7 +286,9 @@ TEST_F(TexWriterTest, AKeptWriterStartsTheNextTopicAsANewOneWould) {
     const std::string firstBytes = BytesOf(*fresh->ReopenTopic(4));
     w = fresh->NewTopic(9, nextSymbol);
     ASSERT_TRUE(w);
-    if (before.kept) EXPECT_EQ(w.get(), first) << before.name;
+    if (before.kept) {
+      EXPECT_EQ(w.get(), first) << before.name;
+    }
     EXPECT_EQ(w->Topic, 9);
     next(*w);
     fresh->CloseTopic(std::move(w));
@@ -533,6 +535,30 @@ TEST_F(TexWriterTest, WritesTheTexFile) {
   EXPECT_EQ(WriteFile(), expected);
   EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(index.SortMode, SortByTopic);
+}
+
+// The file reads each topic's text from the store in the sorted order, far
+// from the closing order: every topic gets its own text, whatever the count.
+TEST_F(TexWriterTest, EveryTopicOfAManyTopicFileGetsItsOwnText) {
+  constexpr int kTopics = 30;
+  for (int k = 0; k < kTopics; ++k) {
+    const std::int32_t topic = 10 + k;
+    const std::string name = "T" + std::to_string(100 + kTopics - k);  // sorts against the closing order
+    Store(topic, Declare(name.c_str(), KindConst, topic), name.c_str(), "",
+          ("text of " + std::to_string(topic)).c_str());
+  }
+  const std::string file = WriteFile();
+  std::size_t last = 0;
+  for (int k = kTopics - 1; k >= 0; --k) {
+    const std::int32_t topic = 10 + k;
+    const std::string name = "T" + std::to_string(100 + kTopics - k);
+    const std::string topicText = "\\begin{helptopic}{" + name + "}{}{ref" + std::to_string(topic) +
+                                  "}{}\r\ntext of " + std::to_string(topic) + "\r\n\\end{helptopic}\r\n";
+    const std::size_t at = file.find(topicText);
+    ASSERT_NE(at, std::string::npos) << name;
+    EXPECT_GT(at, last) << name;
+    last = at;
+  }
 }
 
 TEST_F(TexWriterTest, ATopicStoredTwiceIsWrittenOnceThenReferenced) {

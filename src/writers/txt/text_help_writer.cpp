@@ -179,14 +179,6 @@ bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::u
   return true;
 }
 
-void TextHelpWriter::PrefetchTopic(std::int32_t topic) {
-  if (topic < 0 || topic >= kMappedTopics || topic >= recordOfTopic_.Count()) return;
-  const std::int32_t number = recordOfTopic_.ItemAt(topic);
-  if (number == 0 || number == kSeveralRecords) return;
-  const auto at = static_cast<std::size_t>(number - 1);
-  Text->Prefetch(Topics.OffsetOf(at), Topics.Made(at)->Length);
-}
-
 std::unique_ptr<TopicWriter> TextHelpWriter::ReopenTopic(std::int32_t topic) {
   const std::int64_t number = FindRecord(topic);
   if (number < 0) return nullptr;

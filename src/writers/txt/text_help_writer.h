@@ -125,12 +125,6 @@ class TextHelpWriter : public HelpWriter {
   /// for a later topic instead of destroying it.
   void KeepAfterClosing(TextTopicWriter& writer);
 
-  /// Asks the store to fetch the text of topic while other work goes on, for
-  /// a format that reopens the topics in another order than they were
-  /// closed. Nothing for a topic closed more than once (its record is
-  /// searched for) or not at all.
-  void PrefetchTopic(std::int32_t topic);
-
  private:
   // Topic number -> its record's number in closing order plus 1 (0: none), so
   // that reading every topic back costs no search through the records;
