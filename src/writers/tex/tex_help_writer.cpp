@@ -459,7 +459,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     std::uint32_t Length;
     std::int64_t Offset;
   };
-  Stored ahead[kAhead + 1];
+  Stored ahead[kAhead + 1] = {};
   auto lookAhead = [&](std::int32_t at) {
     Stored& stored = ahead[at % (kAhead + 1)];
     stored.Found = FindStored(Topics.ItemAt(at)->Topic, stored.Offset, stored.Length);
