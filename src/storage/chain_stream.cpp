@@ -92,12 +92,9 @@ std::int64_t ChainStream::GetSize() {
   return size;
 }
 
-void ChainStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  if (!CheckStatus()) {
-    std::memset(out, 0, count);
-    return;
-  }
+template <class Move>
+std::size_t ChainStream::MoveByParts(std::size_t count, Move&& move) {
+  std::size_t done = 0;
   while (count > 0 && Status() == StreamOk) {
     const std::size_t index = PartAt(pos_);
     std::size_t part = count;
@@ -105,39 +102,40 @@ void ChainStream::Read(void* buffer, std::size_t count) {
       part = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), starts_[index + 1] - pos_));
     Enter(index);
     if (Status() != StreamOk) break;
-    if (index == 0) {
-      StreamFilter::Read(out, part);
-    } else {
-      later_[index - 1]->Read(out, part);
-      CheckPart(index);
-    }
-    out += part;
+    move(index == 0 ? static_cast<Stream*>(nullptr) : later_[index - 1].get(), done, part);
+    if (index != 0) CheckPart(index);
+    done += part;
     count -= part;
     pos_ += static_cast<std::int64_t>(part);
   }
-  if (count > 0) std::memset(out, 0, count);
+  return count;
+}
+
+void ChainStream::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  if (!CheckStatus()) {
+    std::memset(out, 0, count);
+    return;
+  }
+  // The first part is the filter's own base, read through the filter.
+  const std::size_t left = MoveByParts(count, [&](Stream* later, std::size_t done, std::size_t n) {
+    if (later == nullptr)
+      StreamFilter::Read(out + done, n);
+    else
+      later->Read(out + done, n);
+  });
+  if (left > 0) std::memset(out + (count - left), 0, left);
 }
 
 void ChainStream::Write(const void* buffer, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(buffer);
   if (!CheckStatus()) return;
-  while (count > 0 && Status() == StreamOk) {
-    const std::size_t index = PartAt(pos_);
-    std::size_t part = count;
-    if (index + 1 < starts_.size())
-      part = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), starts_[index + 1] - pos_));
-    Enter(index);
-    if (Status() != StreamOk) return;
-    if (index == 0) {
-      StreamFilter::Write(in, part);
-    } else {
-      later_[index - 1]->Write(in, part);
-      CheckPart(index);
-    }
-    in += part;
-    count -= part;
-    pos_ += static_cast<std::int64_t>(part);
-  }
+  MoveByParts(count, [&](Stream* later, std::size_t done, std::size_t n) {
+    if (later == nullptr)
+      StreamFilter::Write(in + done, n);
+    else
+      later->Write(in + done, n);
+  });
 }
 
 void ChainStream::Seek(std::int64_t position) {

@@ -57,6 +57,11 @@ class ChainStream : public StreamFilter {
   void Enter(std::size_t index);
   /// Seeks part index to the chain's position.
   void SeekPart(std::size_t index, std::int64_t position);
+  /// Moves count bytes from pos_ on, part by part: move(later, done, n)
+  /// reads or writes n bytes, done bytes into the transfer, of a later part
+  /// (null for the first). Returns the bytes left unmoved when a part failed.
+  template <class Move>
+  std::size_t MoveByParts(std::size_t count, Move&& move);
 
   std::vector<std::unique_ptr<Stream>> later_;  // the parts after the first; never null
   std::vector<std::int64_t> starts_;            // the chain position where each part starts (the first at 0)
