@@ -91,7 +91,9 @@ class Sorter {
   void Reload(std::size_t lo, std::size_t hi, std::size_t depth) {
     for (std::size_t i = lo; i < hi; ++i) {
       Slot& slot = slots_[i];
-      if (depth < slot.Length) slot.Word = WordAt(keyOf_(items_[slot.Index]), depth);
+      // A key that ends here gets the zero word too: a comparison of the
+      // bucket's slots must never meet the word of an earlier depth.
+      slot.Word = depth < slot.Length ? WordAt(keyOf_(items_[slot.Index]), depth) : 0;
     }
   }
 

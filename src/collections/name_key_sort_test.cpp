@@ -76,6 +76,18 @@ TEST(SortByNameKey, LongCommonPrefixesAndManyEqualKeys) {
     ExpectComparisonOrder(RandomKeys(2000, std::string(prefix, 'Q'), "XY", 20, 11u + static_cast<std::uint32_t>(prefix)),
                           "prefix " + std::to_string(prefix));
   }
+  // A bucket, more than a comparison sort takes, whose keys share seven
+  // bytes and go on from there, with one that ends right at the word's end
+  // and another that begins with it: they meet in a comparison sort one
+  // word further on.
+  for (std::size_t wordEnd : {8u, 16u}) {
+    const std::string base(wordEnd - 1, 'Z');
+    std::vector<std::string> keys;
+    for (int n = 0; n < 40; ++n) keys.push_back(base + static_cast<char>('A' + n % 26) + std::to_string(n));
+    keys.push_back(base + "Z");
+    keys.push_back(base + "ZA");
+    ExpectComparisonOrder(keys, "key ending at byte " + std::to_string(wordEnd));
+  }
   // Every byte value, with lengths short enough that many keys are equal.
   ExpectComparisonOrder(RandomKeys(5000, "", all, 2, 99u), "all bytes");
   // One key repeated: everything stays where it was.
