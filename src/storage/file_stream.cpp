@@ -90,9 +90,13 @@ void BufferedFileStream::Flush() {
   std::size_t length = bufferLength_;
   bufferLength_ = 0;
   if (!WriteOut(buffer_.get(), length, bufferStart_)) {
-    // What did not reach the file is gone: the size is what the file holds.
+    // What did not reach the file is gone, and so is what reached it from
+    // the failed buffer: the data ends where the buffer began, or sooner if
+    // the file is shorter. A refusal at the end of the data then shows as
+    // one, as it does for a write that goes out unbuffered, whatever part of
+    // the buffer the file took before it was full.
     struct stat st;
-    if (fstat(handle_, &st) == 0) size_ = st.st_size;
+    if (fstat(handle_, &st) == 0) size_ = std::min<std::int64_t>(st.st_size, bufferStart_);
   }
 }
 

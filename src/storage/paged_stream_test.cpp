@@ -255,6 +255,39 @@ TEST_F(PagedStreamTest, SmallWritesToDiskWaitInReservedSpace) {
   EXPECT_EQ(pieces, 3u);
 }
 
+// A write that the file size limit cuts short (part of it reaches the file)
+// is still a refusal at the end of the data: the whole write goes to the
+// next piece, and no byte is lost or doubled.
+TEST_F(PagedStreamTest, AWriteCutShortAtTheFileSizeLimitOpensTheNextPiece) {
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 16384;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto data = Pattern(40000, 9);
+  std::vector<std::uint8_t> back;
+  std::int16_t status = -1;
+  std::size_t pieces = 0;
+  {
+    TempStorage storage(Config());
+    PagedStream p(storage, 0, 8192, {StorageDisk, 0, 0, 0});
+    if (p.Status() == StreamOk) {
+      // 3,000-byte writes: the sixth one crosses the limit at 16,384.
+      for (std::size_t at = 0; at < data.size() && p.Status() == StreamOk; at += 3000)
+        p.Write(data.data() + at, std::min<std::size_t>(3000, data.size() - at));
+      status = p.Status();
+      pieces = Pieces(p.Base()).size();
+      if (status == StreamOk) back = ReadAll(p);
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(status, StreamOk);
+  EXPECT_EQ(back, data);
+  EXPECT_GE(pieces, 3u);
+}
+
 TEST_F(PagedStreamTest, ChainCannotTruncateInsideItsFirstPart) {
   TempStorage storage(Config());
   PagedStream p(storage, 0, 4096, storage.FastOrder);
