@@ -1,7 +1,5 @@
 #include "storage/disk_temp_stream.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -119,20 +117,14 @@ TEST(DiskTempStream, AFileThatCannotGetItsSpaceIsRemovedAndTheNextTried) {
   ScratchDir first;
   ScratchDir second;
   // Files may not grow beyond 16 KB here: a start size of 64 KB fails everywhere.
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 16384;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   {
+    FileSizeLimit limit(16384);
+    ASSERT_TRUE(limit.Ok());
     auto s = DiskTempStream::Create(first.Path() + ";" + second.Path(), 2048, 65536, 65536);
     EXPECT_NE(s->Status(), StreamOk);
     EXPECT_EQ(first.FileCount(), 0);   // given up and deleted
     EXPECT_EQ(second.FileCount(), 1);  // the last one keeps its error and its file
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(second.FileCount(), 0);
 }
 

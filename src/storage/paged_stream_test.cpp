@@ -1,8 +1,6 @@
 #include "storage/paged_stream.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -220,36 +218,32 @@ TEST_F(PagedStreamTest, SmallWritesToDiskWaitInReservedSpace) {
     ASSERT_NE(probe, nullptr);
     if (!probe->SecureUpTo(4096)) GTEST_SKIP() << "no block reservation on this file system";
   }
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 16384;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   auto data = Pattern(40000, 8);
   std::vector<std::uint8_t> back;
   std::int64_t fileSizeMidway = -1;
   std::size_t pieces = 0;
   {
-    TempStorage storage(Config());
-    PagedStream p(storage, 0, 8192, {StorageDisk, 0, 0, 0});
-    ASSERT_EQ(p.Status(), StreamOk);
-    for (std::size_t at = 0; at < data.size(); at += 128) {
-      p.Write(data.data() + at, std::min<std::size_t>(128, data.size() - at));
-      if (at == 128 * 10) {
-        struct stat st;
-        auto* disk = dynamic_cast<DiskTempStream*>(p.NewestPiece());
-        ASSERT_NE(disk, nullptr);
-        ASSERT_EQ(stat(disk->FileName().c_str(), &st), 0);
-        fileSizeMidway = st.st_size;
+    FileSizeLimit limit(16384);
+    ASSERT_TRUE(limit.Ok());
+    {
+      TempStorage storage(Config());
+      PagedStream p(storage, 0, 8192, {StorageDisk, 0, 0, 0});
+      ASSERT_EQ(p.Status(), StreamOk);
+      for (std::size_t at = 0; at < data.size(); at += 128) {
+        p.Write(data.data() + at, std::min<std::size_t>(128, data.size() - at));
+        if (at == 128 * 10) {
+          struct stat st;
+          auto* disk = dynamic_cast<DiskTempStream*>(p.NewestPiece());
+          ASSERT_NE(disk, nullptr);
+          ASSERT_EQ(stat(disk->FileName().c_str(), &st), 0);
+          fileSizeMidway = st.st_size;
+        }
       }
+      ASSERT_EQ(p.Status(), StreamOk);
+      pieces = Pieces(p.Base()).size();
+      back = ReadAll(p);
     }
-    ASSERT_EQ(p.Status(), StreamOk);
-    pieces = Pieces(p.Base()).size();
-    back = ReadAll(p);
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(fileSizeMidway, 0);  // ten writes, all in the buffer
   EXPECT_EQ(back, data);
   EXPECT_EQ(pieces, 3u);
@@ -259,30 +253,26 @@ TEST_F(PagedStreamTest, SmallWritesToDiskWaitInReservedSpace) {
 // is still a refusal at the end of the data: the whole write goes to the
 // next piece, and no byte is lost or doubled.
 TEST_F(PagedStreamTest, AWriteCutShortAtTheFileSizeLimitOpensTheNextPiece) {
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 16384;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   auto data = Pattern(40000, 9);
   std::vector<std::uint8_t> back;
   std::int16_t status = -1;
   std::size_t pieces = 0;
   {
-    TempStorage storage(Config());
-    PagedStream p(storage, 0, 8192, {StorageDisk, 0, 0, 0});
-    if (p.Status() == StreamOk) {
-      // 3,000-byte writes: the sixth one crosses the limit at 16,384.
-      for (std::size_t at = 0; at < data.size() && p.Status() == StreamOk; at += 3000)
-        p.Write(data.data() + at, std::min<std::size_t>(3000, data.size() - at));
-      status = p.Status();
-      pieces = Pieces(p.Base()).size();
-      if (status == StreamOk) back = ReadAll(p);
+    FileSizeLimit limit(16384);
+    ASSERT_TRUE(limit.Ok());
+    {
+      TempStorage storage(Config());
+      PagedStream p(storage, 0, 8192, {StorageDisk, 0, 0, 0});
+      if (p.Status() == StreamOk) {
+        // 3,000-byte writes: the sixth one crosses the limit at 16,384.
+        for (std::size_t at = 0; at < data.size() && p.Status() == StreamOk; at += 3000)
+          p.Write(data.data() + at, std::min<std::size_t>(3000, data.size() - at));
+        status = p.Status();
+        pieces = Pieces(p.Base()).size();
+        if (status == StreamOk) back = ReadAll(p);
+      }
     }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
   ASSERT_EQ(status, StreamOk);
   EXPECT_EQ(back, data);
   EXPECT_GE(pieces, 3u);

@@ -4,6 +4,8 @@
 // behind), and is removed afterwards.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +41,32 @@ class ScratchDir {
 
  private:
   std::string path_;
+};
+
+/// For tests: files may not grow beyond bytes while this lives, and a write
+/// past that fails (SIGXFSZ ignored) instead of ending the process. Ok() is
+/// false when the limit could not be set.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) return;
+    struct rlimit small = saved_;
+    small.rlim_cur = bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+  ~FileSizeLimit() {
+    if (ok_) setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  struct rlimit saved_ {};
+  sighandler_t oldHandler_;
+  bool ok_ = false;
 };
 
 }  // namespace unitdocs
