@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "collections/bucket_deal.h"
 #include "collections/name_pool.h"
 
 namespace unitdocs {
@@ -101,31 +102,8 @@ class Sorter {
   // within a bucket is lost: equal keys get theirs back by Index). False,
   // and nothing moved, when all fall in one.
   bool Deal(std::size_t lo, std::size_t hi, std::size_t depth) {
-    std::size_t counts[257] = {};
-    for (std::size_t i = lo; i < hi; ++i) ++counts[BucketAt(slots_[i], depth)];
-    if (counts[BucketAt(slots_[lo], depth)] == hi - lo) return false;
-    std::size_t next[257];
     std::size_t ends[257];
-    std::size_t at = lo;
-    for (int b = 0; b < 257; ++b) {
-      next[b] = at;
-      at += counts[b];
-      ends[b] = at;
-    }
-    // Each slot goes straight to the next free place of its bucket, taking
-    // the one there along, until a slot of this bucket comes back.
-    for (int b = 0; b < 257; ++b) {
-      while (next[b] < ends[b]) {
-        Slot slot = slots_[next[b]];
-        unsigned home = BucketAt(slot, depth);
-        while (home != static_cast<unsigned>(b)) {
-          std::swap(slot, slots_[next[home]++]);
-          home = BucketAt(slot, depth);
-        }
-        slots_[next[b]++] = slot;
-      }
-    }
-    return true;
+    return DealByBucket(slots_.data() + lo, hi - lo, [depth](const Slot& slot) { return BucketAt(slot, depth); }, ends);
   }
 
   // Equal keys back in their order before the sort.

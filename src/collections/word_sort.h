@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "collections/bucket_deal.h"
+
 namespace unitdocs {
 
 namespace word_sort_detail {
@@ -25,32 +27,11 @@ void SortInPlace(Item* items, std::size_t n, int shift, KeyOf& keyOf, TieLess& t
       });
       return;
     }
-    std::size_t counts[256] = {};
-    for (std::size_t i = 0; i < n; ++i) ++counts[(keyOf(items[i]) >> shift) & 0xFF];
-    if (counts[(keyOf(items[0]) >> shift) & 0xFF] == n) {
+    std::size_t ends[256];
+    if (!DealByBucket(items, n, [&](const Item& item) { return static_cast<std::size_t>((keyOf(item) >> shift) & 0xFF); },
+                      ends)) {
       shift -= 8;
       continue;
-    }
-    std::size_t next[256];
-    std::size_t ends[256];
-    std::size_t at = 0;
-    for (int b = 0; b < 256; ++b) {
-      next[b] = at;
-      at += counts[b];
-      ends[b] = at;
-    }
-    // Each item goes straight to the next free place of its bucket, taking
-    // the one there along, until an item of this bucket comes back.
-    for (unsigned b = 0; b < 256; ++b) {
-      while (next[b] < ends[b]) {
-        Item item = items[next[b]];
-        unsigned home = static_cast<unsigned>((keyOf(item) >> shift) & 0xFF);
-        while (home != b) {
-          std::swap(item, items[next[home]++]);
-          home = static_cast<unsigned>((keyOf(item) >> shift) & 0xFF);
-        }
-        items[next[b]++] = item;
-      }
     }
     std::size_t from = 0;
     for (unsigned b = 0; b < 256; ++b) {
