@@ -289,40 +289,15 @@ TEST_F(FaultInjection, UnusableTemporaryDirectoryIsNamed) {
 // file (the temporary store and the pending help file both exist then).
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// A process that ran unitdocs and what it printed.
-struct Ended {
-  int Signal = 0;      // the signal that ended it, 0 when it exited
-  int ExitCode = -1;   // when it exited
-  std::string Output;
-};
-
 // Runs body in a child process whose standard output is read back; the
 // child exits with body's result unless a signal ends it first.
-Ended InChild(const std::function<int()>& body) {
-  Ended ended;
-  std::cout.flush();
-  std::fflush(stdout);
-  int fds[2];
-  if (pipe(fds) != 0) return ended;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
+ProgramRun InChild(const std::function<int()>& body) {
+  return RunInChild([&] {
     int code = body();
     std::cout.flush();
     std::fflush(stdout);
     _exit(code);
-  }
-  close(fds[1]);
-  char buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) ended.Output.append(buffer, n);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) ended.Signal = WTERMSIG(status);
-  if (WIFEXITED(status)) ended.ExitCode = WEXITSTATUS(status);
-  return ended;
+  });
 }
 
 // The arguments of a run over a large set of units, which it writes into
@@ -348,15 +323,15 @@ TEST_F(FaultInjection, SignalsDeleteWhatTheRunMadeAndEndTheProcess) {
   setenv("TEMP", (root_ + "/tmp").c_str(), 1);
   const std::vector<std::string> args = LargeRun();
   // Count the operations of a clean run to find the points.
-  Ended counted = InChild([&] {
+  ProgramRun counted = InChild([&] {
     ArmFault({});
     int code = Main(args);
     std::printf("opens %ld writes %ld\n", FaultOperations(FaultKind::Open), FaultOperations(FaultKind::Write));
     return code;
   });
-  ASSERT_EQ(counted.ExitCode, 0) << counted.Output;
+  ASSERT_EQ(counted.exitCode, 0) << counted.output;
   long opens = 0, writes = 0;
-  ASSERT_EQ(std::sscanf(counted.Output.c_str() + counted.Output.rfind("opens"), "opens %ld writes %ld", &opens, &writes), 2);
+  ASSERT_EQ(std::sscanf(counted.output.c_str() + counted.output.rfind("opens"), "opens %ld writes %ld", &opens, &writes), 2);
   // Each pass opens every source file; then the help file is made and opened.
   long perPass = (opens - 2) / 2;
   ASSERT_GT(perPass, 0);
@@ -373,13 +348,13 @@ TEST_F(FaultInjection, SignalsDeleteWhatTheRunMadeAndEndTheProcess) {
   for (int signal : kSignals) {
     for (const Point& point : points) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " at " + point.Name);
-      Ended ended = InChild([&] {
+      ProgramRun ended = InChild([&] {
         ArmFault({point.Kind, point.Nth, 0, signal});
         return Main(args);
       });
-      EXPECT_EQ(ended.Signal, signal) << ended.Output;
-      EXPECT_EQ(ended.Output.find("Done."), std::string::npos) << ended.Output;
-      EXPECT_EQ(ended.Output.find("ERROR"), std::string::npos) << ended.Output;
+      EXPECT_EQ(ended.signal, signal) << ended.output;
+      EXPECT_EQ(ended.output.find("Done."), std::string::npos) << ended.output;
+      EXPECT_EQ(ended.output.find("ERROR"), std::string::npos) << ended.output;
       EXPECT_EQ(FileBytes("out/HELP.TXT"), earlier);
       EXPECT_EQ(Entries("out"), beside);
       EXPECT_TRUE(Entries("tmp").empty());

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,12 +23,15 @@ struct ProgramRun {
   int signal = 0;     // the signal that ended it, if one did
 };
 
-/// Runs binary with args in the current directory, standard output read
-/// through a pipe (so the program sees no terminal). A run still going after
-/// timeoutSeconds is killed, so that a program that loops fails its test.
-inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
-                             unsigned timeoutSeconds = 60) {
+/// Runs child in a forked process whose standard output is read back
+/// through a pipe (so it sees no terminal); child ends the process itself
+/// (exec or _exit). Streams are flushed first, so the child repeats nothing
+/// the parent had buffered.
+template <class Child>
+ProgramRun RunInChild(Child&& child) {
   ProgramRun result;
+  std::cout.flush();
+  std::fflush(stdout);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return result;
   pid_t pid = fork();
@@ -34,13 +39,7 @@ inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::s
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    std::vector<std::string> copies = args;
-    std::string program = binary;
-    std::vector<char*> argv{program.data()};
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    alarm(timeoutSeconds);  // survives the exec
-    execv(program.c_str(), argv.data());
+    child();
     _exit(127);
   }
   close(pipeFds[1]);
@@ -52,6 +51,22 @@ inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::s
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+/// Runs binary with args in the current directory, standard output read
+/// through a pipe. A run still going after timeoutSeconds is killed, so that
+/// a program that loops fails its test.
+inline ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                             unsigned timeoutSeconds = 60) {
+  return RunInChild([&] {
+    std::vector<std::string> copies = args;
+    std::string program = binary;
+    std::vector<char*> argv{program.data()};
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    alarm(timeoutSeconds);  // survives the exec
+    execv(program.c_str(), argv.data());
+  });
 }
 
 }  // namespace unitdocs
