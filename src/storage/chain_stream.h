@@ -41,9 +41,6 @@ class ChainStream : public StreamFilter {
   /// The parts, the first (the base) included, oldest first.
   std::size_t PartCount() const { return later_.size() + 1; }
   Stream* Part(std::size_t index) const { return index == 0 ? Base() : later_[index - 1].get(); }
-  /// The last part, and the chain position where it starts.
-  Stream* Second() const { return later_.empty() ? nullptr : later_.back().get(); }
-  std::int64_t FirstSize() const { return starts_.back(); }
 
  private:
   static constexpr std::size_t kNoPart = ~std::size_t{0};
