@@ -310,14 +310,15 @@ void RunDriver::FailWriting(const char* what, int error) {
 }
 
 void RunDriver::ShowPercentComplete(std::int32_t done) {
+  // The writers report every topic; only a terminal shows the percentage, so
+  // only there is the clock read.
+  if (!terminal_) return;
   std::uint32_t tick = TickCounter();
   if (tick <= ProgressNextTick) return;
-  if (terminal_) {
-    std::int32_t total = writer_ ? writer_->TopicCount() : 0;
-    double percent = total > 0 ? static_cast<double>(done * 100) / total : 0.0;
-    console_ << '\r' << static_cast<std::int64_t>(percent) << "% complete";
-    console_.flush();
-  }
+  std::int32_t total = writer_ ? writer_->TopicCount() : 0;
+  double percent = total > 0 ? static_cast<double>(done * 100) / total : 0.0;
+  console_ << '\r' << static_cast<std::int64_t>(percent) << "% complete";
+  console_.flush();
   ProgressNextTick = tick + 5;
 }
 

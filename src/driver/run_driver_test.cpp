@@ -71,14 +71,21 @@ TEST(RunDriver, PercentCompleteIsRateLimitedAndOnlyOnATerminal) {
   for (bool terminal : {true, false}) {
     std::ostringstream console;
     RunDriver driver(console, terminal);
-    driver.TickCounter = [&now] { return now; };
+    int reads = 0;
+    driver.TickCounter = [&now, &reads] {
+      ++reads;
+      return now;
+    };
     now = 1;
     driver.ShowPercentComplete(0);  // the first call always prints
     now = 3;
     driver.ShowPercentComplete(1);  // within 5 ticks: nothing
-    EXPECT_EQ(driver.ProgressNextTick, 6u);
+    now = 7;
+    driver.ShowPercentComplete(1);
     // Without a writer there is nothing to count against: 0 %.
-    EXPECT_EQ(console.str(), terminal ? "\r0% complete" : "");
+    EXPECT_EQ(console.str(), terminal ? "\r0% complete\r0% complete" : "");
+    // Off a terminal nothing is shown, and the clock is not read per topic.
+    EXPECT_EQ(reads, terminal ? 3 : 0);
   }
 }
 
