@@ -138,7 +138,16 @@ void IndexEntryList::SortIn(std::uint8_t mode, SortRandom& random) {
   // When every Sequence is one the list gave, name, topic and Sequence tell
   // every two entries apart, so the new order does not depend on the old
   // one: the entries appended since the last look need not take their
-  // places in the old mode first.
+  // places in the old mode first, and none of them needs to move before
+  // something looks at the order. The whole list then waits for Settle,
+  // which deals it in the new mode as the sort below would: a writer that
+  // restores the name order once its file is written leaves the work
+  // undone when nothing looks again.
+  if (sequenceInOrder_) {
+    SortMode = mode;
+    settled_ = 0;
+    return;
+  }
   const std::uint8_t old = SortMode;
   SortMode = mode;
   std::vector<SortSlot> slots;

@@ -73,7 +73,8 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// The entry at index, REQUIRES 0 <= index < Count (else run-time error 213).
   const IndexEntry& EntryAt(std::int32_t index) const { return *ItemAt(index); }
 
-  /// Sets the sort mode and sorts the entries by it.
+  /// Sets the sort mode and sorts the entries by it (when every entry is
+  /// the list's own, at the next look at the order).
   void SortIn(std::uint8_t mode, SortRandom& random);
 
   // The collection's operations that show the order, each after settling

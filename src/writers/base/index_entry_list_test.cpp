@@ -53,6 +53,13 @@ TEST(IndexEntryList, EqualKeysKeepInsertionOrderThroughSorts) {
   list.SortIn(SortByName, random);
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"a@7#5", "abc@5#1", "abc@5#2", "abc@5#4", "b@5#3"}));
   EXPECT_FALSE(list.Sorting());
+  // Modes switched with no look between them, and an entry added after: the
+  // order is that of the last mode.
+  list.SortIn(SortByTopic, random);
+  list.SortIn(SortByName, random);
+  list.SortIn(SortByTopic, random);
+  list.AddIndexEntry("c", "U", 6);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"abc@5#1", "abc@5#2", "b@5#3", "abc@5#4", "c@6#6", "a@7#5"}));
 }
 
 TEST(IndexEntryList, ManyEqualTopicsSortInInsertionOrder) {
