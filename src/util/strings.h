@@ -11,14 +11,14 @@ namespace unitdocs {
 /// A set of delimiter characters for CountWords, WordStart and WordAt.
 class CharSet {
  public:
-  CharSet() = default;
-  CharSet(std::string_view chars) {
+  constexpr CharSet() = default;
+  constexpr CharSet(std::string_view chars) {
     for (unsigned char c : chars) Add(c);
   }
-  void Add(unsigned char c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
-  bool Contains(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+  constexpr void Add(unsigned char c) { bits_[c >> 6] |= std::uint64_t{1} << (c & 63); }
+  constexpr bool Contains(unsigned char c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
   /// True when a character is in both sets.
-  bool SharesAny(const CharSet& other) const {
+  constexpr bool SharesAny(const CharSet& other) const {
     return ((bits_[0] & other.bits_[0]) | (bits_[1] & other.bits_[1]) | (bits_[2] & other.bits_[2]) |
             (bits_[3] & other.bits_[3])) != 0;
   }

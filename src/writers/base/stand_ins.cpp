@@ -13,25 +13,9 @@ CharSet ControlBytes() {
   return set;
 }
 
+namespace stand_ins_detail {
+
 namespace {
-
-// The printable ASCII bytes but "~": most text is made of nothing else.
-const CharSet kPlainBytes = [] {
-  CharSet set;
-  for (unsigned c = 0x20; c < 0x7E; ++c) set.Add(static_cast<unsigned char>(c));
-  return set;
-}();
-
-// True when one of the 8 bytes of word is below 0x20 or above 0x7D. (A carry
-// out of a byte from 0xFE up can only add a false alarm: that byte is
-// reported by its own high bit already.)
-inline bool HasUnplainByte(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  const std::uint64_t below = (word - kOnes * 0x20) & ~word;
-  const std::uint64_t above = (word + kOnes * 0x02) | word;
-  return ((below | above) & kHighs) != 0;
-}
 
 // The bytes of text from first on, fewer than 8 and at least 1, in one word
 // that holds nothing but them and blanks: with 8 bytes before the end to
@@ -74,7 +58,7 @@ inline std::uint64_t LastBytes(std::string_view text, std::size_t first) {
 
 }  // namespace
 
-std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer) {
+std::string_view StandInsLookedAt(std::string_view text, const CharSet& replaced, std::string& buffer) {
   // A plain byte cannot be in the sets the formats use: eight bytes at a time
   // are passed over while none of them is another, then the last few in one
   // word (read twice where pieces overlap, blanks where there are fewer than
@@ -91,5 +75,7 @@ std::string_view WithStandIns(std::string_view text, const CharSet& replaced, st
   if (first == size || !HasUnplainByte(LastBytes(text, first))) return text;
   return StandInsFrom(text, first, replaced, buffer);
 }
+
+}  // namespace stand_ins_detail
 
 }  // namespace unitdocs

@@ -5,6 +5,8 @@
 // open a link nor end a record, and the reader still sees that a byte stood
 // there.
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -18,8 +20,69 @@ inline constexpr char StandInByte = '?';
 /// The control bytes 0 to 31 except the tab (a blank to every reader), and 127.
 CharSet ControlBytes();
 
+namespace stand_ins_detail {
+
+// The printable ASCII bytes but "~": most text is made of nothing else, and
+// no format's set holds one of them.
+inline constexpr CharSet kPlainBytes = [] {
+  CharSet set;
+  for (unsigned c = 0x20; c < 0x7E; ++c) set.Add(static_cast<unsigned char>(c));
+  return set;
+}();
+
+// True when one of the 8 bytes of word is below 0x20 or above 0x7D. (A carry
+// out of a byte from 0xFE up can only add a false alarm: that byte is
+// reported by its own high bit already.)
+inline bool HasUnplainByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word;
+  const std::uint64_t above = (word + kOnes * 0x02) | word;
+  return ((below | above) & kHighs) != 0;
+}
+
+// True when text is made of plain bytes alone, read eight at a time: the
+// last 8 overlap the words before them, and fewer than 8 go in one word as
+// the first and last 4, or the first, middle and last byte beside blanks.
+inline bool OnlyPlainBytes(std::string_view text) {
+  const char* at = text.data();
+  std::size_t count = text.size();
+  std::uint64_t word;
+  if (count >= 8) {
+    for (; count > 8; at += 8, count -= 8) {
+      std::memcpy(&word, at, 8);
+      if (HasUnplainByte(word)) return false;
+    }
+    std::memcpy(&word, at + count - 8, 8);
+  } else if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    word = low | static_cast<std::uint64_t>(high) << 32;
+  } else if (count != 0) {
+    word = 0x2020202020000000ull | static_cast<unsigned char>(at[0]) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count - 1])) << 16;
+  } else {
+    return true;
+  }
+  return !HasUnplainByte(word);
+}
+
+// WithStandIns for text that holds a byte that is not plain, or a set that
+// holds a plain byte.
+std::string_view StandInsLookedAt(std::string_view text, const CharSet& replaced, std::string& buffer);
+
+}  // namespace stand_ins_detail
+
 /// text with every byte of replaced written as StandInByte. The result is
 /// text itself when nothing is replaced, otherwise buffer, which holds it.
-std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer);
+/// Text of plain bytes meets a format's set here, without a call: the
+/// writers pass every token through.
+inline std::string_view WithStandIns(std::string_view text, const CharSet& replaced, std::string& buffer) {
+  if (stand_ins_detail::OnlyPlainBytes(text) && !replaced.SharesAny(stand_ins_detail::kPlainBytes)) return text;
+  return stand_ins_detail::StandInsLookedAt(text, replaced, buffer);
+}
 
 }  // namespace unitdocs
