@@ -136,17 +136,14 @@ void Parser::EchoCurrentToken() {
 
 void Parser::NextSignificant() {
   Scanner& s = scan();
-  // Blanks within a line, the most common tokens passed, are never echoed.
-  const auto passBlanks = [this, &s] {
-    while (s.TokenClass == ClassSpace && !IsLineEnd()) {
-      do {
-        s.NextToken();
-      } while (!s.ScanActive);
-    }
+  // EchoToken, then past blanks within a line: they are the most common
+  // tokens passed, and never echoed.
+  const auto echoPastBlanks = [this, &s] {
+    if (EchoDeclaration && !Hidden) EchoCurrentToken();
+    s.NextTokenPastBlanks();
   };
   for (;;) {
-    EchoToken();
-    passBlanks();
+    echoPastBlanks();
     while (s.ScanActive && s.TokenCode == TokNone) {
       if (s.TokenClass == ClassComment) {
         bool resumeAtComment = false;
@@ -157,8 +154,8 @@ void Parser::NextSignificant() {
         break;
       }
       if (IsLineEnd()) {
-        while (IsLineEnd()) EchoToken();
-        passBlanks();  // the indentation of the next line
+        // The indentation of each next line is passed with it.
+        while (IsLineEnd()) echoPastBlanks();
         continue;
       }
       break;

@@ -383,6 +383,25 @@ void Scanner::NextToken() {
     TokenCode = TokNone;
 }
 
+void Scanner::NextTokenPastBlanks() {
+  for (;;) {
+    // Blanks after the current character: they are what NextToken would read
+    // next as a token of their own, and nobody looks at that token.
+    if (ScanActive && !InComment && LinePos > 0 && LinePos < lineLength_ &&
+        kCharKinds[static_cast<unsigned char>(LineBuffer[LinePos])] == KindBlank) {
+      const char* line = LineBuffer.data();
+      int end = LinePos + 1;
+      // The line ends in its CR: no other bound is needed.
+      while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
+      LinePos = end;
+      CurrentChar = line[end - 1];
+      LookaheadChar = line[end];
+    }
+    NextToken();
+    if (ScanActive && (TokenClass != ClassSpace || (TokenText.size() == 2 && TokenText[0] == '\r'))) return;
+  }
+}
+
 int Scanner::ReadNumber() {
   TokenClass = ClassLiteral;
   const bool hex = CurrentChar == '$';

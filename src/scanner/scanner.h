@@ -200,6 +200,10 @@ class Scanner {
   /// Reads the next token into TokenCode, TokenClass, TokenText, TokenColumn;
   /// may act on a directive, open or close include files, call CommentHook.
   void NextToken();
+  /// NextToken until a token of included text that is not a run of blanks
+  /// within a line (a line end is a token of its own). Such a run is passed
+  /// in place when it comes first, without being copied into TokenText.
+  void NextTokenPastBlanks();
   /// Reports ExpectedError(code) unless TokenCode is code; does not advance.
   void ExpectToken(int code);
   /// Registers text as a keyword with code; without memory, SystemError 203.

@@ -68,6 +68,56 @@ TEST(Tokens, BlanksAndLineEnds) {
                     kLineEnd}));
 }
 
+// NextTokenPastBlanks gives what NextToken gives when the blanks within a
+// line and excluded text are dropped: the same tokens, at the same places,
+// with the same hooks called and the same directives acted on.
+TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
+  struct Seen {
+    Token Tok;
+    int Column, Pos;
+    std::uint32_t Line;
+    bool InComment;
+    char Current, Lookahead;
+    bool operator==(const Seen&) const = default;
+  };
+  const char* texts[] = {
+      "unit  A;\r\n   interface \t \r\n\r\n  const X = 1 ;  { c }  (* d *)\r\n",
+      "  {$IFDEF NONE}  skipped   text\r\n  more {  } \r\n {$ELSE}  b  {$ENDIF}  c  \r\n",
+      "a { comment over   \r\n   two lines }   b\x01\x02c  'x  y'   #13  $1F  \r\n",
+      "x  (*$DEFINE Q*)   {$IFDEF Q}  y  {$ENDIF}\r\n\t\tz\r\n",
+  };
+  for (const char* text : texts) {
+    std::vector<Seen> expected, got;
+    int hooks[2] = {0, 0};
+    for (int pass = 0; pass < 2; ++pass) {
+      TestScanner t;
+      Scanner& s = t.scanner;
+      s.CommentHook = [&hooks, pass] { ++hooks[pass]; };
+      s.OpenSourceText("TEST.PAS", text);
+      std::vector<Seen>& seen = pass == 0 ? expected : got;
+      try {
+        for (;;) {
+          if (pass == 0) {
+            do {
+              s.NextToken();
+            } while (!s.ScanActive || (s.TokenClass == ClassSpace && s.TokenText != "\r\n"));
+          } else {
+            s.NextTokenPastBlanks();
+          }
+          seen.push_back({{s.TokenClass, s.TokenCode, s.TokenText}, s.TokenColumn, s.LinePos, s.LineNumber,
+                          s.InComment, s.CurrentChar, s.LookaheadChar});
+        }
+      } catch (const RunEnd& end) {
+        t.exitCode = end.ExitCode();
+      }
+      EXPECT_TRUE(t.EndedAtEndOfFile());
+    }
+    EXPECT_EQ(got, expected) << text;
+    EXPECT_EQ(hooks[1], hooks[0]) << text;
+    EXPECT_GT(expected.size(), 4u);
+  }
+}
+
 TEST(Tokens, StringConstantsAreOneToken) {
   struct Case {
     const char* Source;
