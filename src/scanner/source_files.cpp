@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -27,30 +28,41 @@ constexpr std::uint16_t kAccessDenied = 5;
 
 constexpr int kDiskReadError = 100;
 
-// True when one of the 8 bytes of word is below n (n at most 128).
-inline bool HasByteBelow(std::uint64_t word, unsigned char n) {
+// The high bit of each byte of word that is below n (n at most 128) is set
+// in the result. A borrow only runs on from such a byte, so the lowest bit
+// set is exact: it marks the first of them in memory order on a
+// little-endian host.
+inline std::uint64_t BytesBelow(std::uint64_t word, unsigned char n) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  return ((word - kOnes * n) & ~word & kHighs) != 0;
+  return (word - kOnes * n) & ~word & kHighs;
 }
 
 // The first CR, LF or Ctrl-Z in [p, end), or end; tab is set when a tab
 // lies before it. Eight bytes are passed at a time while none of them is a
-// control character up to Ctrl-Z (which those, and the tab, all are).
+// control character up to Ctrl-Z (which those, and the tab, all are); in a
+// word that holds one, the first is found at once.
 const char* FindLineEnd(const char* p, const char* end, bool& tab) {
-  while (p < end) {
-    if (end - p >= 8) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
-      if (!HasByteBelow(word, kCtrlZ + 1)) {
+      const std::uint64_t controls = BytesBelow(word, kCtrlZ + 1);
+      if (controls == 0) {
         p += 8;
         continue;
       }
+      p += std::countr_zero(controls) >> 3;
+      const char c = *p;
+      if (c == '\r' || c == '\n' || c == kCtrlZ) return p;
+      if (c == '\t') tab = true;
+      ++p;
     }
+  }
+  for (; p < end; ++p) {
     const char c = *p;
     if (c == '\r' || c == '\n' || c == kCtrlZ) return p;
     if (c == '\t') tab = true;
-    ++p;
   }
   return p;
 }
