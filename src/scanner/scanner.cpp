@@ -61,7 +61,7 @@ Scanner::Scanner() : Scanner(std::cout, StdoutIsTerminal()) {}
 Scanner::Scanner(std::ostream& console, bool terminal)
     : TickCounter(BiosTickCount), CoprocessorProbe(HostHasCoprocessor), progress_(console, terminal) {
   TokenText.reserve(MaxTokenLength + 1);
-  LineBuffer.reserve(260);
+  lineCopy_.reserve(260);
   rawLine_.reserve(260);
   directiveArg_.reserve(260);
   frames_.resize(MaxFileDepth);
@@ -184,6 +184,8 @@ void Scanner::DoneScanner() {
   }
   FileDepth = 0;
   SourceName.clear();
+  line_ = {};
+  lineLength_ = 0;
   DictFree(KeywordTable);
   ClearKeywordShortcuts();
 }
@@ -388,8 +390,8 @@ void Scanner::NextTokenPastBlanks() {
     // Blanks after the current character: they are what NextToken would read
     // next as a token of their own, and nobody looks at that token.
     if (ScanActive && !InComment && LinePos > 0 && LinePos < lineLength_ &&
-        kCharKinds[static_cast<unsigned char>(LineBuffer[LinePos])] == KindBlank) {
-      const char* line = LineBuffer.data();
+        kCharKinds[static_cast<unsigned char>(line_[LinePos])] == KindBlank) {
+      const char* line = line_.data();
       int end = LinePos + 1;
       // The line ends in its CR: no other bound is needed.
       while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
@@ -419,7 +421,7 @@ int Scanner::ReadNumber() {
         goesOn = false;
       } else {
         // The character after the point: "1..5" is a range, "1.)" a bracket.
-        char afterPoint = LinePos + 1 < lineLength_ ? LineBuffer[LinePos + 1] : ' ';
+        char afterPoint = LinePos + 1 < lineLength_ ? line_[LinePos + 1] : ' ';
         goesOn = afterPoint != '.' && afterPoint != ')';
       }
     } else if (next == '+' || next == '-') {
@@ -555,7 +557,7 @@ void Scanner::TakeCommentRunFromCurrent(char closing) {
     const std::uint64_t x = word ^ (kOnes * b);
     return ((x - kOnes) & ~x & kHighs) != 0;
   };
-  const char* line = LineBuffer.data();
+  const char* line = line_.data();
   int end = LinePos;  // index of the character after the current one
   while (end + 8 <= lineLength_) {
     std::uint64_t word;

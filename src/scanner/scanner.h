@@ -221,10 +221,14 @@ class Scanner {
   /// finished include files as needed.
   void AdvanceChar() {
     if (++LinePos > lineLength_) AdvanceLine();
-    CurrentChar = LineBuffer[LinePos - 1];
-    LookaheadChar = LinePos < lineLength_ ? LineBuffer[LinePos] : ' ';
+    CurrentChar = line_[LinePos - 1];
+    LookaheadChar = LinePos < lineLength_ ? line_[LinePos] : ' ';
   }
-  /// Reads the next line of the current file into LineBuffer.
+  /// The current line after tab expansion, with a CR at its end (without it
+  /// while a line too long is reported).
+  std::string_view Line() const { return line_; }
+  /// Reads the next line of the current file: where it lies in the read
+  /// buffer when it can, else into a copy of its own.
   void ReadSourceLine();
   /// Opens a frame's file by name, closing outer files when handles run out.
   /// A name resolved from dosName that is not found is resolved once more
@@ -318,7 +322,6 @@ class Scanner {
   std::function<void()> CommentHook;  // after each active non-directive comment piece
 
   // ---- Line and file state ----
-  std::string LineBuffer;  // the current line after tab expansion, with a CR appended
   int LinePos = 0;         // from 1; 0 right after a file was opened
   char CurrentChar = 0;
   char LookaheadChar = 0;
@@ -368,7 +371,7 @@ class Scanner {
   /// REQUIRES keep('\r') is false: the run ends within the line.
   template <class Keep>
   void TakeRunFromCurrent(Keep keep) {
-    const char* line = LineBuffer.data();
+    const char* line = line_.data();
     int end = LinePos;  // index of the character after the current one
     // The line ends in its CR, which keep refuses: no other bound is needed.
     while (keep(line[end])) ++end;
@@ -380,7 +383,7 @@ class Scanner {
   /// Appends the characters from the current one to the one before end and
   /// makes the last of them current. REQUIRES LinePos <= end < lineLength_.
   void TakeRunTo(int end) {
-    const char* line = LineBuffer.data();
+    const char* line = line_.data();
     AppendTokenRun(line + LinePos - 1, static_cast<std::size_t>(end - LinePos + 1));
     if (end == LinePos) return;
     LinePos = end;
@@ -429,8 +432,12 @@ class Scanner {
   /// The code of a keyword, or TokIdentifier.
   std::uint8_t KeywordCode(std::string_view word) const;
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
-  int lineLength_ = 0;                              // LineBuffer.size(), cached
-  std::uint64_t lineStart_ = 0;  // file offset of the line in LineBuffer
+  // The current line: in the read buffer, or in lineCopy_ when it did not
+  // lie there whole with its CR, or needed its tabs expanded.
+  std::string_view line_;
+  int lineLength_ = 0;           // line_.size(), cached; 0 while a line too long is reported
+  std::string lineCopy_;
+  std::uint64_t lineStart_ = 0;  // file offset of the current line
   std::vector<char> buffer_;     // read buffer of the top file (each open file has its own)
   std::size_t bufferPos_ = 0;
   std::size_t bufferLength_ = 0;

@@ -28,13 +28,13 @@ void Scanner::ReportSourceError(std::string_view text) {
     out << SourceName << '(' << LineNumber << ") " << text << '\n';
     // The console line ends with the host's line end, not with the CR the
     // line reader appended.
-    std::string_view line = LineBuffer;
+    std::string_view line = line_;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     out << line << '\n';
     // Tabs where the line has them keep the caret aligned when the terminal
     // expands them.
     for (int column = 1; column < TokenColumn; ++column) {
-      bool tab = column <= static_cast<int>(LineBuffer.size()) && LineBuffer[column - 1] == '\t';
+      bool tab = column <= static_cast<int>(line_.size()) && line_[column - 1] == '\t';
       out << (tab ? '\t' : ' ');
     }
     out << "^\n";

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "platform/host_files.h"
@@ -128,7 +129,7 @@ void Scanner::OpenFrame(std::string name, std::unique_ptr<std::string> text, std
   LineNumber = 0;
   LinePos = 0;
   TokenColumn = 1;
-  LineBuffer.clear();
+  line_ = {};
   lineLength_ = 0;
   NextUpdateTick = 0;
   if (ShowProgress) {
@@ -237,7 +238,7 @@ void Scanner::CloseSourceFile() {
   prefetched_ = kNothingRead;
   if (FileDepth == 0) {
     SourceName.clear();
-    LineBuffer.clear();
+    line_ = {};
     lineLength_ = 0;
     LinePos = 0;
     return;
@@ -316,9 +317,18 @@ bool Scanner::FillBuffer() {
 
 bool Scanner::AtEndOfFile() {
   if (FileDepth == 0 || fileEnded_) return true;
-  if (bufferPos_ == bufferLength_ && !FillBuffer()) {
-    fileEnded_ = true;
-    return true;
+  if (bufferPos_ == bufferLength_) {
+    // The next block replaces the buffer the current line may lie in, and
+    // an end of file found now is reported with that line.
+    const std::less<const char*> before;
+    if (!before(line_.data(), buffer_.data()) && before(line_.data(), buffer_.data() + buffer_.size())) {
+      lineCopy_.assign(line_);
+      line_ = lineCopy_;
+    }
+    if (!FillBuffer()) {
+      fileEnded_ = true;
+      return true;
+    }
   }
   if (buffer_[bufferPos_] == kCtrlZ) {
     fileEnded_ = true;
@@ -329,17 +339,31 @@ bool Scanner::AtEndOfFile() {
 
 void Scanner::ReadSourceLine() {
   lineStart_ = bufferOffset_ + bufferPos_;
-  LineBuffer.clear();
+  lineCopy_.clear();
   bool tab = false;
+  const int tabSize = static_cast<std::uint8_t>(TabSize);
+  const bool expandTabs = ExpandTabs && tabSize != 0;
   // A line ends at LF, CR LF or a lone CR; a Ctrl-Z ends the file.
   for (;;) {
     if (bufferPos_ == bufferLength_ && !FillBuffer()) break;
     const char* start = buffer_.data() + bufferPos_;
     const char* end = buffer_.data() + bufferLength_;
     const char* p = FindLineEnd(start, end, tab);
-    std::size_t room = kMaxRawLine - LineBuffer.size();
-    LineBuffer.append(start, std::min<std::size_t>(static_cast<std::size_t>(p - start), room));
-    bufferPos_ += static_cast<std::size_t>(p - start);
+    const auto length = static_cast<std::size_t>(p - start);
+    // A line that lies whole in the buffer, ends in a CR, is short enough
+    // and has no tab to expand is read where it lies; the byte after the CR
+    // is in the buffer too, so that no read replaces the line.
+    if (lineCopy_.empty() && end - p >= 2 && *p == '\r' && length <= MaxLineLength && !(tab && expandTabs)) {
+      bufferPos_ += length + (p[1] == '\n' ? 2 : 1);
+      line_ = std::string_view(start, length + 1);
+      lineLength_ = static_cast<int>(length + 1);
+      LinePos = 1;
+      TokenColumn = 1;
+      return;
+    }
+    std::size_t room = kMaxRawLine - lineCopy_.size();
+    lineCopy_.append(start, std::min(length, room));
+    bufferPos_ += length;
     if (p == end) continue;
     if (*p == kCtrlZ) break;
     ++bufferPos_;
@@ -349,19 +373,20 @@ void Scanner::ReadSourceLine() {
     }
     break;
   }
-  const int tabSize = static_cast<std::uint8_t>(TabSize);
-  if (ExpandTabs && tabSize != 0 && tab && LineBuffer.find('\t') != std::string::npos) {
-    DetabLineInto(LineBuffer, tabSize, rawLine_);
-    LineBuffer.swap(rawLine_);
+  if (expandTabs && tab && lineCopy_.find('\t') != std::string::npos) {
+    DetabLineInto(lineCopy_, tabSize, rawLine_);
+    lineCopy_.swap(rawLine_);
   }
-  if (LineBuffer.size() > MaxLineLength) {
+  if (lineCopy_.size() > MaxLineLength) {
+    line_ = lineCopy_;
     lineLength_ = 0;
     LinePos = 0;
-    TokenColumn = static_cast<int>(LineBuffer.size());
+    TokenColumn = static_cast<int>(lineCopy_.size());
     SourceError(ErrorLineTooLong);
   }
-  LineBuffer.push_back('\r');
-  lineLength_ = static_cast<int>(LineBuffer.size());
+  lineCopy_.push_back('\r');
+  line_ = lineCopy_;
+  lineLength_ = static_cast<int>(lineCopy_.size());
   LinePos = 1;
   TokenColumn = 1;
 }

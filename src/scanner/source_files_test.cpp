@@ -52,7 +52,7 @@ TEST(LineReader, ExpandsTabsToTheTabSize) {
     TestScanner t(settings);
     t.scanner.OpenSourceText("T.PAS", std::string(c.Line) + "\r\n");
     t.scanner.NextToken();
-    EXPECT_EQ(t.scanner.LineBuffer, c.Buffer) << c.TabSize;
+    EXPECT_EQ(t.scanner.Line(), c.Buffer) << c.TabSize;
   }
 }
 
@@ -118,6 +118,23 @@ TEST(LineReader, CrLfSplitAcrossTheReadBuffer) {
   for (const Token& tok : tokens) lineEnds += tok.Text == "\r\n";
   EXPECT_EQ(lineEnds, 16385u);
   EXPECT_EQ(WordTexts(tokens).back(), "z");
+}
+
+TEST(LineReader, AnEndOfFileInTheNextBlockIsReportedWithTheLastLine) {
+  // The last line ends with the first 64 KB read; the next block holds a
+  // Ctrl-Z and then enough bytes to overwrite the whole read buffer, whose
+  // end the last line was read from.
+  std::string text;
+  for (int i = 0; i < 16382; ++i) text += "ab\r\n";
+  text += "lastline\r\n";
+  ASSERT_EQ(text.size(), 65538u);
+  text.erase(0, 2);  // "ab\r\n" once as "\r\n"
+  ASSERT_EQ(text.size(), 65536u);
+  text += '\x1A' + std::string(70000, 'x');
+  TestScanner t;
+  t.ScanText(text);
+  EXPECT_TRUE(t.EndedAtEndOfFile());
+  EXPECT_NE(t.console.str().find("Unexpected end of file\nlastline\n"), std::string::npos) << t.console.str().substr(0, 200);
 }
 
 TEST(Includes, ReadingResumesAfterTheDirectiveWhereverItsLineLies) {
