@@ -16,6 +16,11 @@ constexpr char kMarkedBlock = 3;
 constexpr char kLinkStart = 4;
 constexpr char kLinkEnd = 5;
 constexpr std::string_view kDashedLine = ";------------------------------------------";
+// A topic's head in the file: the parts around its number and name.
+constexpr std::string_view kHeadStart = "\r\n;------------------------------------------\r\n!TOPIC ";
+constexpr std::string_view kHeadEnd = ";------------------------------------------\r\n";
+static_assert(kHeadStart.substr(2, kDashedLine.size()) == kDashedLine &&
+              kHeadEnd.substr(0, kDashedLine.size()) == kDashedLine);
 const CharSet kStandIns = ControlBytes();
 }  // namespace
 
@@ -90,20 +95,18 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     std::string_view name = index.NameOf(entry);
     std::int32_t topic = entry.Topic;
     if (FindStored(topic, offset, length)) {
-      head.assign("\r\n");
-      head += kDashedLine;
-      head += "\r\n!TOPIC ";
+      head.assign(kHeadStart);
       head.append(digits, std::to_chars(digits, digits + sizeof digits, topic).ptr);
       head += ' ';
       head += WithStandIns(name, kStandIns, shown);
-      head += "\r\n";
       if (name.empty()) {
-        head += "!NOINDEX\r\n";
+        head += std::string_view("\r\n!NOINDEX\r\n");
       } else if (topic == MainTopic) {
-        head += "!INDEX 1\r\n";
+        head += std::string_view("\r\n!INDEX 1\r\n");
+      } else {
+        head += std::string_view("\r\n");
       }
-      head += kDashedLine;
-      head += "\r\n";
+      head += kHeadEnd;
       output.Put(head);
       output.PutStored(*Text, offset, length);
     }
