@@ -5,14 +5,6 @@
 
 namespace unitdocs {
 
-CharSet ControlBytes() {
-  CharSet set;
-  for (unsigned c = 0; c < 32; ++c)
-    if (c != '\t') set.Add(static_cast<unsigned char>(c));
-  set.Add(127);
-  return set;
-}
-
 namespace stand_ins_detail {
 
 namespace {

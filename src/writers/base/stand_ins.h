@@ -18,7 +18,13 @@ namespace unitdocs {
 inline constexpr char StandInByte = '?';
 
 /// The control bytes 0 to 31 except the tab (a blank to every reader), and 127.
-CharSet ControlBytes();
+constexpr CharSet ControlBytes() {
+  CharSet set;
+  for (unsigned c = 0; c < 32; ++c)
+    if (c != '\t') set.Add(static_cast<unsigned char>(c));
+  set.Add(127);
+  return set;
+}
 
 namespace stand_ins_detail {
 

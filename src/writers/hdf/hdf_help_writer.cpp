@@ -15,12 +15,12 @@ constexpr std::string_view kDashedLine = ";-------------------------------------
 constexpr std::int32_t kContentsTopic = 2;
 
 // Control bytes, and the "~" that delimits links.
-CharSet HdfStandIns() {
+constexpr CharSet HdfStandIns() {
   CharSet set = ControlBytes();
   set.Add('~');
   return set;
 }
-const CharSet kStandIns = HdfStandIns();
+constexpr CharSet kStandIns = HdfStandIns();
 }  // namespace
 
 void HdfTopicWriter::OpenParagraph() {

@@ -24,7 +24,7 @@ constexpr std::size_t kMostDescription = 255;
 constexpr std::uint64_t kMostData = TphHelpWriter::MaxRecordData;
 constexpr std::string_view kTooManyEntries = "too many index entries";
 // Control bytes of names and qualifiers would reach the IDE's index list.
-const CharSet kStandIns = ControlBytes();
+constexpr CharSet kStandIns = ControlBytes();
 
 /// The bytes a qualified entry adds to the index tag record: its number, the
 /// qualifier as a length-prefixed string, and 0x00.

@@ -15,7 +15,7 @@ constexpr char kLineEnd = 0x00;
 constexpr char kLink = 0x02;
 constexpr char kMarkedBlock = 0x05;
 constexpr std::uint32_t kMostKeywords = 0xFFFF;  // the count is a 16-bit word
-const CharSet kStandIns = ControlBytes();
+constexpr CharSet kStandIns = ControlBytes();
 }  // namespace
 
 TphTopicWriter::TphTopicWriter(std::int32_t topic, std::unique_ptr<Stream> text, std::uint16_t capacity)

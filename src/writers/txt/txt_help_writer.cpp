@@ -1,6 +1,7 @@
 #include "writers/txt/txt_help_writer.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -21,7 +22,7 @@ constexpr std::string_view kHeadStart = "\r\n;----------------------------------
 constexpr std::string_view kHeadEnd = ";------------------------------------------\r\n";
 static_assert(kHeadStart.substr(2, kDashedLine.size()) == kDashedLine &&
               kHeadEnd.substr(0, kDashedLine.size()) == kDashedLine);
-const CharSet kStandIns = ControlBytes();
+constexpr CharSet kStandIns = ControlBytes();
 }  // namespace
 
 void TxtTopicWriter::WriteText(std::string_view s) {
@@ -31,13 +32,23 @@ void TxtTopicWriter::WriteText(std::string_view s) {
 }
 
 void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
-  // The link's start and topic in one piece, then its text and its end.
-  char start[24];
-  start[0] = kLinkStart;
-  char* end = std::to_chars(start + 1, start + sizeof start - 1, topic).ptr;
+  // The link's start, topic, text and end in one piece where the text is
+  // short, as names are; else the start and topic, then the rest.
+  constexpr std::size_t kShortText = 64;
+  char link[16 + kShortText];
+  link[0] = kLinkStart;
+  char* end = std::to_chars(link + 1, link + 15, topic).ptr;
   *end++ = kLinkEnd;
-  WriteMarkup(std::string_view(start, static_cast<std::size_t>(end - start)));
-  WriteMarkup(WithStandIns(text, kStandIns, text_));
+  const std::string_view shown = WithStandIns(text, kStandIns, text_);
+  if (shown.size() <= kShortText) {
+    std::memcpy(end, shown.data(), shown.size());
+    end += shown.size();
+    *end++ = kLinkEnd;
+    WriteMarkup(std::string_view(link, static_cast<std::size_t>(end - link)));
+    return;
+  }
+  WriteMarkup(std::string_view(link, static_cast<std::size_t>(end - link)));
+  WriteMarkup(shown);
   WriteMarkup(std::string_view(&kLinkEnd, 1));
 }
 

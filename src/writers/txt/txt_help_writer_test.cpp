@@ -86,6 +86,16 @@ TEST_F(TxtWriterTest, Markup) {
        },
        "x\r\n\r\n\x02" "Fields:\r\n\x02\r\n\r\n"},
       {"link line", [](TopicWriter& w) { w.WriteLinkLine("Init", 6, 9); }, "\x04" "9\x05Init\x05   \r\n"},
+      // Links whose text is put together with their start, up to 64 bytes,
+      // and beyond; the most negative topic has the most digits.
+      {"links of every length",
+       [](TopicWriter& w) {
+         w.WriteLink("", 7);
+         w.WriteLink(std::string(64, 'a'), -2147483647 - 1);
+         w.WriteLink(std::string(65, 'b') + "\x01", 2147483647);
+       },
+       "\x04" "7\x05\x05\x04-2147483648\x05" + std::string(64, 'a') + "\x05\x04" "2147483647\x05" +
+           std::string(65, 'b') + "?\x05"},
       // Source text never writes markup.
       {"control bytes of text and of a link's text are stand-ins",
        [](TopicWriter& w) {
