@@ -41,6 +41,8 @@ class ChainStream : public StreamFilter {
   /// The parts, the first (the base) included, oldest first.
   std::size_t PartCount() const { return later_.size() + 1; }
   Stream* Part(std::size_t index) const { return index == 0 ? Base() : later_[index - 1].get(); }
+  /// The chain position where part index starts (the first at 0).
+  std::int64_t PartStart(std::size_t index) const { return starts_[index]; }
 
  private:
   static constexpr std::size_t kNoPart = ~std::size_t{0};

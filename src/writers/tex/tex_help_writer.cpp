@@ -6,10 +6,12 @@
 #include <new>
 #include <string>
 
+#include "collections/word_sort.h"
 #include "storage/text_stream.h"
 #include "symbols/scope.h"
 #include "symbols/symbol.h"
 #include "util/strings.h"
+#include "writers/tex/sorted_store_reads.h"
 
 namespace unitdocs {
 
@@ -42,23 +44,6 @@ char MemberKindCode(const Symbol& symbol) {
   return kOtherKind;
 }
 
-struct KeyParts {
-  std::string_view Group;
-  char Kind = kNoKind;
-  std::string_view Item;
-};
-
-KeyParts SplitKey(std::string_view key) {
-  KeyParts parts;
-  std::size_t zero = key.find('\0');
-  parts.Group = key.substr(0, zero);
-  if (zero != std::string_view::npos && zero + 1 < key.size()) {
-    parts.Kind = key[zero + 1];
-    parts.Item = key.substr(zero + 2);
-  }
-  return parts;
-}
-
 const char* KindName(char kind) {
   switch (kind) {
     case kFieldKind: return "Fields";
@@ -68,6 +53,17 @@ const char* KindName(char kind) {
   }
 }
 }  // namespace
+
+TexHelpWriter::KeyParts TexHelpWriter::SplitKey(std::string_view key) {
+  KeyParts parts;
+  std::size_t zero = key.find('\0');
+  parts.Group = key.substr(0, zero);
+  if (zero != std::string_view::npos && zero + 1 < key.size()) {
+    parts.Kind = key[zero + 1];
+    parts.Item = key.substr(zero + 2);
+  }
+  return parts;
+}
 
 void TexTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
@@ -289,60 +285,96 @@ NameId TexHelpWriter::UnitNameOf(const TopicRecord& record) const {
   return NoName;
 }
 
-void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& keys) {
-  const std::size_t count = static_cast<std::size_t>(Topics.Count());
-  // The keys back to back in keys, compared bytewise on UpperChar: the order
-  // without regard to case. Their first sixteen bytes, upper-cased,
-  // zero-padded and read as two big-endian numbers, settle most comparisons
-  // without reaching the text (members share the owner's name at the start).
-  constexpr std::size_t kPrefix = 16;
-  struct Slot {
-    std::uint64_t Prefix[2];
-    std::uint32_t Index;  // in closing order
-    std::uint32_t Length;
-  };
-  std::vector<TopicRecord*> records;
-  std::vector<SortedTopic> byIndex;
-  std::vector<Slot> slots;
-  records.reserve(count);
-  byIndex.reserve(count);
-  slots.reserve(count);
-  // Room for names of average length from the start: growing by copies
-  // would touch fresh memory at each step.
-  keys.clear();
-  keys.reserve(count * 40);
-  std::size_t contents = 0;  // the contents topic's slots, which come first
-  for (TopicRecord* record : Topics) {
-    const auto index = static_cast<std::uint32_t>(records.size());
-    const std::size_t begin = keys.size();
-    AppendSortKey(*record, keys);
-    const std::string_view key = std::string_view(keys).substr(begin);
-    // A symbol's name is the item of its key; any other item is looked up.
-    const Symbol* symbol = record->Symbol;
-    const NameId item =
-        symbol != nullptr && symbol->NameId != NoName ? symbol->NameId : Names().Lookup(SplitKey(key).Item);
-    byIndex.push_back(SortedTopic{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(key.size()), item,
-                                  UnitNameOf(*record)});
-    Slot slot{{0, 0}, index, static_cast<std::uint32_t>(key.size())};
-    for (std::size_t i = 0; i < kPrefix; ++i) {
-      std::uint64_t& part = slot.Prefix[i / 8];
-      part = part << 8 | (i < key.size() ? static_cast<unsigned char>(UpperChar(key[i])) : 0u);
+namespace {
+// The first sixteen bytes of a key, upper-cased and zero-padded, read as two
+// big-endian numbers; pieces are the key's parts one after another.
+struct KeyPrefix {
+  std::uint64_t Words[2] = {0, 0};
+  std::uint32_t Length = 0;  // of the whole key
+  void Append(std::string_view piece) {
+    for (char c : piece) {
+      if (Length < 16) {
+        std::uint64_t& word = Words[Length / 8];
+        word |= std::uint64_t{static_cast<unsigned char>(UpperChar(c))} << (56 - 8 * (Length % 8));
+      }
+      ++Length;
     }
-    records.push_back(record);
-    slots.push_back(slot);
-    if (record->Topic == kContentsTopic) std::swap(slots[contents++], slots.back());
+  }
+};
+}  // namespace
+
+TexHelpWriter::KeyParts TexHelpWriter::PartsOf(const SortedTopic& topic, const std::string& described) const {
+  if (topic.Described) return SplitKey(std::string_view(described).substr(topic.Group, topic.Length));
+  return KeyParts{Names().NameText(static_cast<NameId>(topic.Group)), topic.Kind,
+                  Names().NameText(static_cast<NameId>(topic.Item))};
+}
+
+void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& described) {
+  const std::size_t count = static_cast<std::size_t>(Topics.Count());
+  // The keys compare bytewise on UpperChar: the order without regard to
+  // case. Their first sixteen bytes settle most comparisons without
+  // reaching the names (members share the owner's name at the start). A key
+  // is made of names from the pool, so no key is kept as text, but those of
+  // topics without a symbol, which are kept in described.
+  constexpr std::size_t kPrefix = 16;
+  // The records by their place in the present order, when that is not the
+  // closing order (a file written before).
+  std::vector<TopicRecord*> records;
+  if (Topics.Reordered()) {
+    records.reserve(count);
+    for (TopicRecord* record : Topics) records.push_back(record);
+  }
+  sorted.clear();
+  sorted.reserve(count);
+  described.clear();
+  std::size_t contents = 0;  // the contents topic's entries, which come first
+  std::uint32_t index = 0;
+  for (TopicRecord* record : Topics) {
+    SortedTopic topic{};
+    topic.Index = index++;
+    topic.UnitName = UnitNameOf(*record);
+    KeyPrefix prefix;
+    const Symbol* symbol = record->Symbol;
+    if (symbol == nullptr) {
+      topic.Described = true;
+      topic.Group = static_cast<std::uint32_t>(described.size());
+      AppendSortKey(*record, described);
+      prefix.Append(std::string_view(described).substr(topic.Group));
+    } else {
+      const Symbol* owner = symbol->Owner() != nullptr ? symbol->Owner()->OwnerSymbol : nullptr;
+      const char zeros[2] = {0, 0};
+      if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
+        topic.Group = static_cast<std::uint32_t>(owner->NameId);
+        topic.Kind = MemberKindCode(*symbol);
+      } else {
+        topic.Group = static_cast<std::uint32_t>(symbol->NameId);
+        topic.Kind = kNoKind;
+      }
+      topic.Item = static_cast<std::uint32_t>(symbol->NameId);
+      prefix.Append(Names().NameText(static_cast<NameId>(topic.Group)));
+      prefix.Append(std::string_view(zeros, 1));
+      prefix.Append(std::string_view(&topic.Kind, 1));
+      prefix.Append(Names().NameText(static_cast<NameId>(topic.Item)));
+    }
+    topic.Prefix[0] = prefix.Words[0];
+    topic.Prefix[1] = prefix.Words[1];
+    topic.Length = prefix.Length;
+    sorted.push_back(topic);
+    if (record->Topic == kContentsTopic) std::swap(sorted[contents++], sorted.back());
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
-  // their closing order, so that every run gives the same file.
-  const char* text = keys.data();
-  const SortedTopic* at = byIndex.data();
-  auto before = [text, at](const Slot& a, const Slot& b) {
-    if (a.Prefix[0] != b.Prefix[0]) return a.Prefix[0] < b.Prefix[0];
-    if (a.Prefix[1] != b.Prefix[1]) return a.Prefix[1] < b.Prefix[1];
+  // their closing order, so that every run gives the same file. The entries
+  // are dealt by the first word of their prefix, then each run that shares
+  // it by the second; only the entries that share both are compared by
+  // their keys' text.
+  std::string x, y;  // the two keys compared
+  auto afterPrefix = [&](const SortedTopic& a, const SortedTopic& b) {
     if (a.Length > kPrefix && b.Length > kPrefix) {
-      const char* x = text + at[a.Index].KeyBegin;
-      const char* y = text + at[b.Index].KeyBegin;
-      for (std::uint32_t i = kPrefix, n = std::min(a.Length, b.Length); i < n; ++i) {
+      x.clear();
+      y.clear();
+      AppendKeyOf(a, described, x);
+      AppendKeyOf(b, described, y);
+      for (std::size_t i = kPrefix, n = std::min(a.Length, b.Length); i < n; ++i) {
         if (x[i] == y[i]) continue;
         const auto cx = static_cast<unsigned char>(UpperChar(x[i])), cy = static_cast<unsigned char>(UpperChar(y[i]));
         if (cx != cy) return cx < cy;
@@ -351,14 +383,35 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& ke
     if (a.Length != b.Length) return a.Length < b.Length;
     return a.Index < b.Index;
   };
-  std::sort(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(contents), before);
-  std::sort(slots.begin() + static_cast<std::ptrdiff_t>(contents), slots.end(), before);
-  sorted.resize(count);
+  auto sortRange = [&afterPrefix](SortedTopic* first, std::size_t n) {
+    // The second pass orders every run of equal first words.
+    SortByWordInPlace(first, n, [](const SortedTopic& topic) { return topic.Prefix[0]; },
+                      [](const SortedTopic&, const SortedTopic&) { return false; });
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && first[j].Prefix[0] == first[i].Prefix[0]) ++j;
+      if (j - i > 1)
+        SortByWordInPlace(first + i, j - i, [](const SortedTopic& topic) { return topic.Prefix[1]; }, afterPrefix);
+      i = j;
+    }
+  };
+  sortRange(sorted.data(), contents);
+  sortRange(sorted.data() + contents, count - contents);
   for (std::size_t i = 0; i < count; ++i) {
-    const Slot& slot = slots[i];
-    Topics.PutAt(static_cast<std::int32_t>(i), records[slot.Index]);
-    sorted[i] = byIndex[slot.Index];
+    const std::uint32_t at = sorted[i].Index;
+    Topics.PutAt(static_cast<std::int32_t>(i), records.empty() ? Topics.Made(at) : records[at]);
   }
+}
+
+void TexHelpWriter::AppendKeyOf(const SortedTopic& topic, const std::string& described, std::string& key) const {
+  if (topic.Described) {
+    key += std::string_view(described).substr(topic.Group, topic.Length);
+    return;
+  }
+  key += Names().NameText(static_cast<NameId>(topic.Group));
+  key += '\0';
+  key += topic.Kind;
+  key += Names().NameText(static_cast<NameId>(topic.Item));
 }
 
 void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
@@ -427,11 +480,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   }
 
   std::vector<SortedTopic> sorted;
-  std::string keys;  // where the sorted keys are
-  SortTopics(sorted, keys);
-  auto keyOf = [&keys](const SortedTopic& topic) {
-    return std::string_view(keys).substr(topic.KeyBegin, topic.KeyLength);
-  };
+  std::string described;  // the keys of the topics without a symbol
+  SortTopics(sorted, described);
 
   // Each topic's markup is composed in line and written in one piece.
   std::string line;
@@ -439,7 +489,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   char lastKind = kNoKind;
   line = "\\begin{helpgrouping}{";
   if (Topics.Count() > 0) {
-    currentGroup = SplitKey(keyOf(sorted[0])).Group;
+    currentGroup = PartsOf(sorted[0], described).Group;
     AppendEscaped(line, currentGroup);
     line += "}{";
     AppendEscaped(line, Names().NameText(sorted[0].UnitName));
@@ -451,6 +501,26 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
   const std::int32_t count = Topics.Count();
+  // Where the store lies on disk, the text of each topic written is read
+  // beforehand in the order it lies there (a topic is written at its first
+  // place only, from the first of its records).
+  SortedStoreReads reads(*Text, Topics, Storage());
+  if (reads.Worthwhile()) {
+    std::vector<bool> planned(written.size(), false);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t topic = Topics.ItemAt(i)->Topic;
+      std::int64_t offset;
+      std::uint32_t length;
+      std::size_t number;
+      if (!FindStored(topic, offset, length, &number)) continue;
+      if (topic >= 0 && static_cast<std::size_t>(topic) < planned.size()) {
+        if (planned[static_cast<std::size_t>(topic)]) continue;
+        planned[static_cast<std::size_t>(topic)] = true;
+      }
+      reads.Plan(number, offset, length);
+    }
+    reads.Prepare();
+  }
   // Where the stored text of each topic lies is found a few places ahead,
   // when its fetch is asked for, and kept until the topic is written.
   constexpr std::int32_t kAhead = 8;
@@ -458,11 +528,12 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     bool Found;
     std::uint32_t Length;
     std::int64_t Offset;
+    std::size_t Number;
   };
   Stored ahead[kAhead + 1] = {};
   auto lookAhead = [&](std::int32_t at) {
     Stored& stored = ahead[at % (kAhead + 1)];
-    stored.Found = FindStored(Topics.ItemAt(at)->Topic, stored.Offset, stored.Length);
+    stored.Found = FindStored(Topics.ItemAt(at)->Topic, stored.Offset, stored.Length, &stored.Number);
     if (stored.Found) Text->Prefetch(stored.Offset, stored.Length);
   };
   for (std::int32_t at = 0; at < std::min(kAhead, count); ++at) lookAhead(at);
@@ -472,7 +543,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     if (i + 16 < count) __builtin_prefetch(Topics.ItemAt(i + 16));
     if (i + kAhead < count) {
       lookAhead(i + kAhead);
-      __builtin_prefetch(keys.data() + sorted[static_cast<std::size_t>(i + kAhead)].KeyBegin);
+      const SortedTopic& later = sorted[static_cast<std::size_t>(i + kAhead)];
+      if (!later.Described) __builtin_prefetch(Names().NameText(static_cast<NameId>(later.Item)).data());
     }
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
@@ -481,7 +553,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     const std::uint32_t length = stored.Length;
     if (stored.Found) {
       const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
-      KeyParts parts = SplitKey(keyOf(sortedTopic));
+      KeyParts parts = PartsOf(sortedTopic, described);
       line.clear();
       if (parts.Group != currentGroup) {
         line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{";
@@ -494,7 +566,11 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       }
       line += "\r\n";
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
-      const std::string_view qualifier = AmbiguityQualifier(sortedTopic.ItemName, topic, shared);
+      // A symbol's name is the item of its key; any other item is looked up.
+      const NameId itemName = !sortedTopic.Described && static_cast<NameId>(sortedTopic.Item) != NoName
+                                  ? static_cast<NameId>(sortedTopic.Item)
+                                  : Names().Lookup(parts.Item);
+      const std::string_view qualifier = AmbiguityQualifier(itemName, topic, shared);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
           line += "\\newgroup{";
@@ -512,7 +588,11 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         if (parts.Kind != kNoKind) AppendEscaped(line, parts.Item);
         line += "}\r\n";
         output.Put(line);
-        output.PutStored(*Text, offset, length);
+        const std::string_view staged = reads.Take(stored.Number);
+        if (!staged.empty())
+          output.Put(staged);
+        else
+          output.PutStored(*Text, offset, length);
         output.Put("\\end{helptopic}\r\n");
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {

@@ -101,17 +101,34 @@ class TexHelpWriter : public TextHelpWriter {
   TexHelpWriter(const WriterServices& services, std::unique_ptr<Utf8Converter> converter)
       : TextHelpWriter(services), converter_(std::move(converter)) {}
 
-  /// What the document needs of a sorted topic, gathered while its symbol
+  /// What the document needs of a sorted topic, gathered while its record
   /// is at hand.
   struct SortedTopic {
-    std::uint32_t KeyBegin, KeyLength;  // the key in the keys that SortTopics made
-    NameId ItemName;                    // the name of the key's item, NoName when it is none
-    NameId UnitName;                    // of the unit UnitOf names, NoName for none
+    std::uint64_t Prefix[2];  // the key's first sixteen bytes, upper-cased, zero-padded, big-endian
+    std::uint32_t Index;      // the record's place before the sort
+    std::uint32_t Length;     // of the key
+    // The names of the key's group and item; for a topic without a symbol,
+    // where its key starts in the keys that SortTopics kept.
+    std::uint32_t Group, Item;
+    NameId UnitName;  // of the unit UnitOf names, NoName for none
+    char Kind;        // of the key
+    bool Described;   // no symbol: the key is kept as text
   };
   /// Sorts Topics: the contents first, then by sort key without regard to
-  /// case, equal keys in closing order. sorted receives each record's key
-  /// (its place in keys), unit and item name in the new order.
-  void SortTopics(std::vector<SortedTopic>& sorted, std::string& keys);
+  /// case, equal keys in closing order. sorted receives an entry per record
+  /// in the new order; described the keys of the records without a symbol.
+  void SortTopics(std::vector<SortedTopic>& sorted, std::string& described);
+  /// The group, kind and item of a sorted topic's key.
+  struct KeyParts {
+    std::string_view Group;
+    char Kind = 0;
+    std::string_view Item;
+  };
+  KeyParts PartsOf(const SortedTopic& topic, const std::string& described) const;
+  /// The parts of a key as text: up to the first zero byte, the kind, the rest.
+  static KeyParts SplitKey(std::string_view key);
+  /// Appends the key of a sorted topic to key.
+  void AppendKeyOf(const SortedTopic& topic, const std::string& described, std::string& key) const;
   /// The name of the unit that the topic's symbol belongs to, NoName for none.
   NameId UnitNameOf(const TopicRecord& record) const;
   /// Appends the sort key of a stored topic to key.

@@ -12,6 +12,7 @@
 #include "collections/sort_random.h"
 #include "storage/memory_stream.h"
 #include "storage/temp_storage.h"
+#include "storage/test_scratch_dir.h"
 #include "symbols/symbol_table.h"
 #include "writers/base/writer_test_support.h"
 
@@ -559,6 +560,44 @@ TEST_F(TexWriterTest, EveryTopicOfAManyTopicFileGetsItsOwnText) {
     EXPECT_GT(at, last) << name;
     last = at;
   }
+}
+
+// With the store on disk the topics are read in the order they lie there
+// before the file is written: the file is the same as from a store in EMS,
+// a topic stored twice included.
+TEST_F(TexWriterTest, AStoreOnDiskGivesTheSameFileAsOneInEms) {
+  ScratchDir dir;
+  TempStorageConfig onDisk;
+  onDisk.TempList = dir.Path();
+  onDisk.EmsInstalled = false;
+  onDisk.XmsInstalled = false;
+  TempStorage diskStorage(onDisk);
+  std::unique_ptr<TexHelpWriter> diskWriter = TexHelpWriter::Create(WriterServices{names, random, diskStorage, progress});
+  ASSERT_TRUE(diskWriter);
+  auto storeBoth = [&](std::int32_t topic, Symbol* symbol, const std::string& text) {
+    for (TexHelpWriter* w : {writer.get(), diskWriter.get()}) {
+      std::unique_ptr<TopicWriter> topicWriter = w->NewTopic(topic, symbol);
+      ASSERT_TRUE(topicWriter);
+      topicWriter->WriteLine(text);
+      w->CloseTopic(std::move(topicWriter));
+    }
+  };
+  constexpr int kTopics = 400;
+  std::vector<Symbol*> declared;
+  for (int k = 0; k < kTopics; ++k) {
+    const std::int32_t topic = 10 + k;
+    const std::string name = "N" + std::to_string((k * 7919) % 1000);  // an order far from the closing order
+    declared.push_back(Declare(name.c_str(), KindConst, topic));
+    storeBoth(topic, declared.back(), "text of " + name + std::string(static_cast<std::size_t>(k % 50), '.'));
+  }
+  storeBoth(10 + 17, declared[17], "stored again");
+  storeBoth(2, nullptr, "contents");
+  const std::string inEms = WriteFile();
+  std::string onDiskFile;
+  ASSERT_EQ(diskWriter->WriteFile(std::make_unique<StringStream>(onDiskFile)), WriteComplete);
+  EXPECT_EQ(onDiskFile, inEms);
+  EXPECT_NE(inEms.find("\\begin{helptopic}{N0}{}{ref10}{}\r\ntext of N0\r\n"), std::string::npos);
+  diskWriter.reset();
 }
 
 TEST_F(TexWriterTest, ATopicStoredTwiceIsWrittenOnceThenReferenced) {

@@ -163,19 +163,20 @@ std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   return -1;
 }
 
-bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length) {
-  const std::int64_t number = FindRecord(topic);
-  if (number < 0) return false;
-  if (number == foundNumber_ + 1 && number > 0) {
-    offset = Topics.OffsetAfter(static_cast<std::size_t>(number), foundOffset_);
-  } else if (number != foundNumber_) {
-    offset = Topics.OffsetOf(static_cast<std::size_t>(number));
+bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length, std::size_t* number) {
+  const std::int64_t found = FindRecord(topic);
+  if (found < 0) return false;
+  if (found == foundNumber_ + 1 && found > 0) {
+    offset = Topics.OffsetAfter(static_cast<std::size_t>(found), foundOffset_);
+  } else if (found != foundNumber_) {
+    offset = Topics.OffsetOf(static_cast<std::size_t>(found));
   } else {
     offset = foundOffset_;
   }
-  foundNumber_ = number;
+  foundNumber_ = found;
   foundOffset_ = offset;
-  length = Topics.Made(static_cast<std::size_t>(number))->Length;
+  length = Topics.Made(static_cast<std::size_t>(found))->Length;
+  if (number != nullptr) *number = static_cast<std::size_t>(found);
   return true;
 }
 

@@ -114,9 +114,10 @@ class TextHelpWriter : public HelpWriter {
   /// A new topic's buffer (4,096-byte pages in the fast order), or null when
   /// no storage can give one.
   std::unique_ptr<Stream> NewTopicBuffer();
-  /// Where the bytes of the first record of topic lie in the store; false
-  /// when it was never closed.
-  bool FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length);
+  /// Where the bytes of the first record of topic lie in the store, and
+  /// the record's number in closing order when number is given; false when
+  /// it was never closed.
+  bool FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length, std::size_t* number = nullptr);
   /// The writer that CloseTopic kept from an earlier topic, restarted for
   /// topic and symbol, or null when none is kept. It is of the class that
   /// the format's NewTopic made and passed to KeepAfterClosing.

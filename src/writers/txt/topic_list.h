@@ -87,6 +87,8 @@ class TopicList {
     }
     order_[static_cast<std::size_t>(index)] = record;
   }
+  /// True once a format has put a record in another place.
+  bool Reordered() const { return !order_.empty(); }
   /// The record numbered number in closing order, wherever it stands now;
   /// REQUIRES number < Count().
   TopicRecord* Made(std::size_t number) const { return &blocks_[number / kPerBlock][number % kPerBlock]; }
