@@ -324,6 +324,10 @@ void Scanner::ExpectToken(int code) {
 void Scanner::NextToken() {
   TokenColumn = LinePos;
   AdvanceChar();
+  ReadCurrentToken();
+}
+
+void Scanner::ReadCurrentToken() {
   TokenText.clear();
   if (InComment) {
     CommentIsDirective = false;
@@ -375,29 +379,81 @@ void Scanner::NextToken() {
   }
 
   if (ScanActive && TokenClass == ClassWord)
-    if (TokenText.size() == 1) {
-      const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(AsciiUpper(TokenText[0]))];
-      TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
-    } else {
-      TokenCode = MayBeKeyword(TokenText) ? KeywordCode(TokenText) : static_cast<std::uint8_t>(TokIdentifier);
-    }
+    SetWordCode();
   else
     TokenCode = TokNone;
 }
 
+void Scanner::SetWordCode() {
+  if (TokenText.size() == 1) {
+    const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(AsciiUpper(TokenText[0]))];
+    TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
+  } else {
+    TokenCode = MayBeKeyword(TokenText) ? KeywordCode(TokenText) : static_cast<std::uint8_t>(TokIdentifier);
+  }
+}
+
 void Scanner::NextTokenPastBlanks() {
   for (;;) {
-    // Blanks after the current character: they are what NextToken would read
-    // next as a token of their own, and nobody looks at that token.
-    if (ScanActive && !InComment && LinePos > 0 && LinePos < lineLength_ &&
-        kCharKinds[static_cast<unsigned char>(line_[LinePos])] == KindBlank) {
+    if (ScanActive && !InComment && LinePos > 0 && LinePos == lineLength_) {
+      // The current character is the CR that ends the line: the next token
+      // begins the next line, or the rest of the line that included a file
+      // just read.
+      TokenColumn = LinePos;
+      AdvanceChar();
+      if (ScanActive && !InComment && kCharKinds[static_cast<unsigned char>(CurrentChar)] == KindBlank) {
+        // The blanks that indent it, passed in place as below.
+        const char* line = line_.data();
+        int end = LinePos;
+        while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
+        LinePos = end;
+        CurrentChar = line[end - 1];
+        LookaheadChar = line[end];
+        continue;
+      }
+      ReadCurrentToken();
+      if (ScanActive && (TokenClass != ClassSpace || (TokenText.size() == 2 && TokenText[0] == '\r'))) return;
+      continue;
+    }
+    if (ScanActive && !InComment && LinePos > 0 && LinePos < lineLength_) {
+      // The next characters lie in the current line, in included text.
       const char* line = line_.data();
-      int end = LinePos + 1;
-      // The line ends in its CR: no other bound is needed.
-      while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
-      LinePos = end;
-      CurrentChar = line[end - 1];
-      LookaheadChar = line[end];
+      std::uint8_t kind = kCharKinds[static_cast<unsigned char>(line[LinePos])];
+      if (kind == KindBlank) {
+        // Blanks: what NextToken would read next as a token of their own,
+        // which nobody looks at. They are passed in place; the line ends in
+        // its CR, so no other bound is needed, and the CR stays ahead.
+        int end = LinePos + 1;
+        while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
+        LinePos = end;
+        CurrentChar = line[end - 1];
+        LookaheadChar = line[end];
+        kind = kCharKinds[static_cast<unsigned char>(line[end])];
+      }
+      // The commonest tokens, read here as NextToken reads them: a line
+      // end, a symbol of one character and a word.
+      if (kind == KindLineEnd || kind == KindSingle || kind == KindWord) {
+        TokenColumn = LinePos;
+        const char c = line[LinePos];
+        ++LinePos;
+        CurrentChar = c;
+        LookaheadChar = LinePos < lineLength_ ? line[LinePos] : ' ';
+        TokenText.clear();
+        if (kind == KindLineEnd) {
+          TokenText.push_back('\r');
+          TokenText.push_back('\n');
+          TokenClass = ClassSpace;
+          TokenCode = TokNone;
+          return;
+        }
+        TokenClass = ClassWord;
+        if (kind == KindSingle)
+          AppendToken(c);
+        else
+          TakeRunFromCurrent(IsWordChar);
+        SetWordCode();
+        return;
+      }
     }
     NextToken();
     if (ScanActive && (TokenClass != ClassSpace || (TokenText.size() == 2 && TokenText[0] == '\r'))) return;

@@ -202,7 +202,8 @@ class Scanner {
   void NextToken();
   /// NextToken until a token of included text that is not a run of blanks
   /// within a line (a line end is a token of its own). Such a run is passed
-  /// in place when it comes first, without being copied into TokenText.
+  /// in place when it comes first, without being copied into TokenText, and
+  /// the commonest tokens after it are read without NextToken's dispatch.
   void NextTokenPastBlanks();
   /// Reports ExpectedError(code) unless TokenCode is code; does not advance.
   void ExpectToken(int code);
@@ -358,6 +359,11 @@ class Scanner {
   void ReadString();
   int ReadNumber();  // returns how many characters the number has
   void ReadSkippedText();
+  /// The part of NextToken after its first step: reads the token that the
+  /// current character begins.
+  void ReadCurrentToken();
+  /// TokenCode of the word token in TokenText.
+  void SetWordCode();
   void AppendToken(char c) {
     if (TokenText.size() < MaxTokenLength) TokenText.push_back(c);
   }

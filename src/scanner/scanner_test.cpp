@@ -85,12 +85,23 @@ TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
       "  {$IFDEF NONE}  skipped   text\r\n  more {  } \r\n {$ELSE}  b  {$ENDIF}  c  \r\n",
       "a { comment over   \r\n   two lines }   b\x01\x02c  'x  y'   #13  $1F  \r\n",
       "x  (*$DEFINE Q*)   {$IFDEF Q}  y  {$ENDIF}\r\n\t\tz\r\n",
+      // Symbols and words at either end of a line, pairs, one-letter words.
+      ";a;\r\n:= .. (. .) <> <= >= (x) [y]^@\r\nb\r\n  c\r\nend. Begin OR xor q1_2 _\r\n",
+      "procedure P(var A: array of Byte); far;\r\nfunction F: Integer; external 'X' index 3;\r\n",
+      // Include files, resumed after the directive mid-line and at a line end.
+      "a {$I X.INC}  b\r\n  {$I X.INC}\r\n  c (*$I Y.INC*) ; d\r\n",
+      "(*$I X.INC\r\n   more *) e\r\n",
   };
+  testing_support::ScratchDir dir;
+  dir.Write("x.inc", "  x1 ;\r\n\r\n   x2");
+  dir.Write("y.inc", "{ one } y1\r\n  { two\r\n  lines }  y2  \r\n");
+  RunSettings settings;
+  settings.IncludeDirArgs = {dir.Path()};
   for (const char* text : texts) {
     std::vector<Seen> expected, got;
     int hooks[2] = {0, 0};
     for (int pass = 0; pass < 2; ++pass) {
-      TestScanner t;
+      TestScanner t(settings);
       Scanner& s = t.scanner;
       s.CommentHook = [&hooks, pass] { ++hooks[pass]; };
       s.OpenSourceText("TEST.PAS", text);
@@ -115,6 +126,9 @@ TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
     EXPECT_EQ(got, expected) << text;
     EXPECT_EQ(hooks[1], hooks[0]) << text;
     EXPECT_GT(expected.size(), 4u);
+    if (std::string_view(text).find("Y.INC") != std::string_view::npos) {
+      EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const Seen& s) { return s.Tok.Text == "y2"; }));
+    }
   }
 }
 
