@@ -87,6 +87,10 @@ void IndexEntryList::SettleAppended() const {
   // the list's own and none was put in a place of its choosing: equal keys
   // then stand in the order of their Sequence.
   if (count - settled_ >= count / 4 && sequenceInOrder_) {
+    if (SortMode == SortByTopic && MergeTopicRuns()) {
+      settled_ = count;
+      return;
+    }
     std::vector<SortSlot> slots;
     if (OrderBySlots(slots)) {
       for (std::int32_t i = 0; i < count; ++i) first[i] = slots[static_cast<std::size_t>(i)].Entry;
@@ -101,6 +105,32 @@ void IndexEntryList::SettleAppended() const {
   std::stable_sort(middle, last, before);
   std::inplace_merge(first, middle, last, before);
   settled_ = count;
+}
+
+bool IndexEntryList::MergeTopicRuns() const {
+  // A run adds the entries of its topics in the order it numbers them, so by
+  // topic the list is nearly in order already: a run's entries come in a
+  // few ascending stretches (the contents entry, added last, is one alone).
+  // Merging those costs no array beside the list's own; with more of them
+  // the slots are dealt. Sequence tells apart entries of one topic, as in
+  // the slots' order, so both give one order.
+  constexpr int kMaxStretches = 4;
+  auto before = [](const IndexEntry* a, const IndexEntry* b) {
+    return a->Topic != b->Topic ? a->Topic < b->Topic : a->Sequence < b->Sequence;
+  };
+  IndexEntry** first = const_cast<IndexEntryList*>(this)->Base::begin();
+  const std::int32_t count = Count();
+  std::int32_t starts[kMaxStretches + 1] = {0};
+  int stretches = 1;
+  for (std::int32_t i = 1; i < count; ++i) {
+    if (!before(first[i - 1], first[i])) {
+      if (stretches == kMaxStretches) return false;
+      starts[stretches++] = i;
+    }
+  }
+  starts[stretches] = count;
+  for (int k = 1; k < stretches; ++k) std::inplace_merge(first, first + starts[k], first + starts[k + 1], before);
+  return true;
 }
 
 bool IndexEntryList::OrderBySlots(std::vector<SortSlot>& slots) const {

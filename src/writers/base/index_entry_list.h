@@ -163,6 +163,11 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   void SettleAppended() const;
   /// The collection's sort, with the keys gathered beside the entries.
   void SortSettled(SortRandom& random);
+  /// Puts every entry in topic order, Sequence breaking ties, by merging the
+  /// stretches that are in that order already, when there are at most four;
+  /// false (nothing moved) when there are more. REQUIRES: every Sequence is
+  /// one the list gave.
+  bool MergeTopicRuns() const;
   struct SortSlot;
   /// Fills slots with every entry in the order of the sort mode, Sequence
   /// breaking ties, in time linear in the entries (and the names, when they

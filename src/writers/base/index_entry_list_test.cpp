@@ -204,6 +204,50 @@ TEST(IndexEntryList, SortInGivesTheOrderOfTheCollectionSort) {
   }
 }
 
+// A run's entries come nearly in topic order: a few ascending stretches are
+// merged in place, more of them dealt. Either way the order is by topic,
+// entries of one topic in the order they were added.
+TEST(IndexEntryList, StretchesInTopicOrderMergeToTheSortedOrder) {
+  struct Shape {
+    const char* name;
+    std::vector<std::int32_t> topics;
+  };
+  std::vector<std::int32_t> many;
+  for (int i = 0; i < 300; ++i) many.push_back(2 + (i * 7) % 11);
+  const Shape shapes[] = {
+      {"one stretch", {3, 3, 4, 7, 7, 7, 9}},
+      {"contents last", {3, 4, 4, 5, 8, 9, 2}},
+      {"four stretches", {5, 6, 6, 9, 1, 2, 7, 7, 3, 3, 8, 2}},
+      {"five stretches", {5, 4, 3, 2, 1}},
+      {"equal topics across stretches", {4, 4, 6, 4, 4, 6, 4}},
+      {"many", many},
+  };
+  for (const Shape& shape : shapes) {
+    NamePool names(0, 128);
+    IndexEntryList list(names);
+    std::vector<std::pair<std::int32_t, std::int32_t>> want;  // topic, sequence
+    for (std::size_t i = 0; i < shape.topics.size(); ++i) {
+      list.AddIndexEntry("N" + std::to_string(i % 3), "U", shape.topics[i]);
+      want.push_back({shape.topics[i], static_cast<std::int32_t>(i + 1)});
+    }
+    std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    SortRandom random;
+    list.SortIn(SortByTopic, random);
+    std::vector<std::pair<std::int32_t, std::int32_t>> got;
+    for (const IndexEntry* e : list) got.push_back({e->Topic, e->Sequence});
+    EXPECT_EQ(got, want) << shape.name;
+    // Entries added after the sort take their places among the sorted ones.
+    list.AddIndexEntry("Late", "U", 4);
+    list.AddIndexEntry("Later", "U", 1);
+    want.push_back({4, static_cast<std::int32_t>(shape.topics.size() + 1)});
+    want.push_back({1, static_cast<std::int32_t>(shape.topics.size() + 2)});
+    std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    got.clear();
+    for (const IndexEntry* e : list) got.push_back({e->Topic, e->Sequence});
+    EXPECT_EQ(got, want) << shape.name << " with later entries";
+  }
+}
+
 // Names whose keys tie or nearly tie: no name and the empty name have one
 // key, "ab" and "AB" are one name, prefixes sort first, bytes above 127
 // after the rest (in both cases: "\x82t", "\x90T"). Both sort modes must
