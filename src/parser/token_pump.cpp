@@ -137,10 +137,12 @@ void Parser::EchoCurrentToken() {
 void Parser::NextSignificant() {
   Scanner& s = scan();
   // EchoToken, then past blanks within a line: they are the most common
-  // tokens passed, and never echoed.
+  // tokens passed, and never echoed. Unless the tokens are echoed, the line
+  // ends, which are only passed here, are passed with them.
   const auto echoPastBlanks = [this, &s] {
-    if (EchoDeclaration && !Hidden) EchoCurrentToken();
-    s.NextTokenPastBlanks();
+    const bool echo = EchoDeclaration && !Hidden;
+    if (echo) EchoCurrentToken();
+    s.NextTokenPastBlanks(!echo);
   };
   for (;;) {
     echoPastBlanks();

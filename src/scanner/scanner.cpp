@@ -393,7 +393,14 @@ void Scanner::SetWordCode() {
   }
 }
 
-void Scanner::NextTokenPastBlanks() {
+void Scanner::NextTokenPastBlanks(bool passLineEnds) {
+  // A line end is passed too when passLineEnds, as NextToken leaves it: the
+  // CR current.
+  const auto wanted = [this, passLineEnds] {
+    if (!ScanActive) return false;
+    if (TokenClass != ClassSpace) return true;
+    return !passLineEnds && TokenText.size() == 2 && TokenText[0] == '\r';
+  };
   for (;;) {
     if (ScanActive && !InComment && LinePos > 0 && LinePos == lineLength_) {
       // The current character is the CR that ends the line: the next token
@@ -412,7 +419,7 @@ void Scanner::NextTokenPastBlanks() {
         continue;
       }
       ReadCurrentToken();
-      if (ScanActive && (TokenClass != ClassSpace || (TokenText.size() == 2 && TokenText[0] == '\r'))) return;
+      if (wanted()) return;
       continue;
     }
     if (ScanActive && !InComment && LinePos > 0 && LinePos < lineLength_) {
@@ -438,6 +445,7 @@ void Scanner::NextTokenPastBlanks() {
         ++LinePos;
         CurrentChar = c;
         LookaheadChar = LinePos < lineLength_ ? line[LinePos] : ' ';
+        if (kind == KindLineEnd && passLineEnds) continue;
         TokenText.clear();
         if (kind == KindLineEnd) {
           TokenText.push_back('\r');
@@ -456,7 +464,7 @@ void Scanner::NextTokenPastBlanks() {
       }
     }
     NextToken();
-    if (ScanActive && (TokenClass != ClassSpace || (TokenText.size() == 2 && TokenText[0] == '\r'))) return;
+    if (wanted()) return;
   }
 }
 

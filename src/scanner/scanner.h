@@ -201,10 +201,11 @@ class Scanner {
   /// may act on a directive, open or close include files, call CommentHook.
   void NextToken();
   /// NextToken until a token of included text that is not a run of blanks
-  /// within a line (a line end is a token of its own). Such a run is passed
-  /// in place when it comes first, without being copied into TokenText, and
-  /// the commonest tokens after it are read without NextToken's dispatch.
-  void NextTokenPastBlanks();
+  /// within a line (a line end is a token of its own), nor a line end when
+  /// passLineEnds. What is passed is passed in place where it can be,
+  /// without being copied into TokenText, and the commonest tokens after it
+  /// are read without NextToken's dispatch.
+  void NextTokenPastBlanks(bool passLineEnds = false);
   /// Reports ExpectedError(code) unless TokenCode is code; does not advance.
   void ExpectToken(int code);
   /// Registers text as a keyword with code; without memory, SystemError 203.

@@ -69,8 +69,9 @@ TEST(Tokens, BlanksAndLineEnds) {
 }
 
 // NextTokenPastBlanks gives what NextToken gives when the blanks within a
-// line and excluded text are dropped: the same tokens, at the same places,
-// with the same hooks called and the same directives acted on.
+// line, excluded text and (if asked) line ends are dropped: the same tokens,
+// at the same places, with the same hooks called, the same directives acted
+// on and the same report at the end.
 TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
   struct Seen {
     Token Tok;
@@ -97,9 +98,11 @@ TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
   dir.Write("y.inc", "{ one } y1\r\n  { two\r\n  lines }  y2  \r\n");
   RunSettings settings;
   settings.IncludeDirArgs = {dir.Path()};
-  for (const char* text : texts) {
+  for (const char* text : texts)
+  for (bool passLineEnds : {false, true}) {
     std::vector<Seen> expected, got;
     int hooks[2] = {0, 0};
+    std::string reports[2];
     for (int pass = 0; pass < 2; ++pass) {
       TestScanner t(settings);
       Scanner& s = t.scanner;
@@ -111,9 +114,9 @@ TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
           if (pass == 0) {
             do {
               s.NextToken();
-            } while (!s.ScanActive || (s.TokenClass == ClassSpace && s.TokenText != "\r\n"));
+            } while (!s.ScanActive || (s.TokenClass == ClassSpace && (passLineEnds || s.TokenText != "\r\n")));
           } else {
-            s.NextTokenPastBlanks();
+            s.NextTokenPastBlanks(passLineEnds);
           }
           seen.push_back({{s.TokenClass, s.TokenCode, s.TokenText}, s.TokenColumn, s.LinePos, s.LineNumber,
                           s.InComment, s.CurrentChar, s.LookaheadChar});
@@ -122,10 +125,12 @@ TEST(Tokens, PassingBlanksInPlaceGivesTheTokensThatFollowThem) {
         t.exitCode = end.ExitCode();
       }
       EXPECT_TRUE(t.EndedAtEndOfFile());
+      reports[pass] = t.console.str();
     }
-    EXPECT_EQ(got, expected) << text;
+    EXPECT_EQ(got, expected) << text << passLineEnds;
     EXPECT_EQ(hooks[1], hooks[0]) << text;
-    EXPECT_GT(expected.size(), 4u);
+    EXPECT_EQ(reports[1], reports[0]) << text;  // the end of file, its line and column
+    EXPECT_GT(expected.size(), 3u);
     if (std::string_view(text).find("Y.INC") != std::string_view::npos) {
       EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [](const Seen& s) { return s.Tok.Text == "y2"; }));
     }
