@@ -1,6 +1,7 @@
 #include "writers/hdf/hdf_help_writer.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace unitdocs {
 
 namespace {
 constexpr std::string_view kDashedLine = ";------------------------------------------";
+// What comes before an entry's name in the file.
+constexpr std::string_view kEntryStart = "\r\n;------------------------------------------\r\n\r\n.ENTRY ";
+static_assert(kEntryStart.substr(2, kDashedLine.size()) == kDashedLine);
 // The driver's contents topic: its title is its index word alone.
 constexpr std::int32_t kContentsTopic = 2;
 
@@ -52,14 +56,25 @@ void HdfTopicWriter::WriteLine(std::string_view s) {
 
 void HdfTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   if (ParagraphPending) OpenParagraph();
-  WriteMarkup("~");
-  WriteMarkup(WithStandIns(text, kStandIns, text_));
-  // The closing delimiters and the entry name between them in one piece.
-  char name[HdfHelpWriter::kTopicNameSize + 2];
+  // The whole link in one piece where its text is short, as names are; else
+  // the opening delimiter and the text, then the entry name between the
+  // closing delimiters.
+  constexpr std::size_t kShortText = 64;
+  char link[kShortText + HdfHelpWriter::kTopicNameSize + 3];
+  const std::string_view shown = WithStandIns(text, kStandIns, text_);
+  char* name = link;
+  if (shown.size() <= kShortText) {
+    link[0] = '~';
+    std::memcpy(link + 1, shown.data(), shown.size());
+    name = link + 1 + shown.size();
+  } else {
+    WriteMarkup("~");
+    WriteMarkup(shown);
+  }
   name[0] = '~';
   const std::size_t length = owner_.TopicName(topic, name + 1);
   name[length + 1] = '~';
-  WriteMarkup(std::string_view(name, length + 2));
+  WriteMarkup(std::string_view(link, static_cast<std::size_t>(name + length + 2 - link)));
 }
 
 void HdfTopicWriter::SetEmphasis(bool on) {
@@ -156,28 +171,26 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       ++written;
       std::string_view name = index.NameOf(entry);
       std::string_view qualifier = index.QualifierOf(entry);
-      line.assign("\r\n");
-      line += kDashedLine;
-      line += "\r\n\r\n.ENTRY ";
+      line.assign(kEntryStart);
       AppendTopicName(topic, line);
-      line += "\r\n.TITLE ";
+      line += std::string_view("\r\n.TITLE ");
       if (qualifier.empty() || topic == kContentsTopic) {
         line += WithStandIns(name, kStandIns, shown);
       } else if (qualifier == "Unit") {
-        line += "Unit ";
+        line += std::string_view("Unit ");
         line += WithStandIns(name, kStandIns, shown);
       } else {
         line += WithStandIns(qualifier, kStandIns, shown);
         line += '.';
         line += WithStandIns(name, kStandIns, shown);
       }
-      line += "\r\n";
+      line += std::string_view("\r\n");
       for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
-        line += ".KEYWORDS ";
+        line += std::string_view(".KEYWORDS ");
         line += WithStandIns(index.NameOf(index.EntryAt(i)), kStandIns, shown);
-        line += "\r\n";
+        line += std::string_view("\r\n");
       }
-      line += ".LIST alltopics\r\n.PAR\r\n";
+      line += std::string_view(".LIST alltopics\r\n.PAR\r\n");
       output.Put(line);
       output.PutStored(*Text, offset, length);
       output.Put("\r\n.ENDPAR\r\n.END-ENTRY\r\n");

@@ -126,6 +126,15 @@ TEST_F(HdfWriterTest, Markup) {
        "one\r\n.ENDPAR\r\n.PAR\r\n.ENDPAR\r\n.PAR\r\ntwo"},
       {"link", [](TopicWriter& w) { w.WriteLink("Draw", 305); }, "~Draw~topic_305~"},
       {"link to the main topic", [](TopicWriter& w) { w.WriteLink("Help", 2); }, "~Help~overview~"},
+      // Up to 64 bytes of text the link is put together in one piece.
+      {"links of every length",
+       [](TopicWriter& w) {
+         w.WriteLink("", 7);
+         w.WriteLink(std::string(64, 'a'), 2147483647);
+         w.WriteLink(std::string(65, 'b') + "~", -2147483647 - 1);
+       },
+       "~~topic_7~~" + std::string(64, 'a') + "~topic_2147483647~~" + std::string(65, 'b') +
+           "?~topic_-2147483648~"},
       {"heading, then a list of one link per line",
        [](TopicWriter& w) {
          w.WriteHeading("Types:");
