@@ -35,6 +35,13 @@ class GatheringStream final : public Stream {
     }
   }
 
+  /// Where count more bytes go in the buffer, or null when they do not fit
+  /// (or no buffer could be had); Took(count) then counts them as written.
+  std::uint8_t* RoomFor(std::size_t count) {
+    return count <= capacity_ - length_ && gathered_ ? gathered_.get() + length_ : nullptr;
+  }
+  void Took(std::size_t count) { length_ += count; }
+
   /// Hands the gathered bytes on and gives up the buffer; later writes go
   /// straight to the base.
   std::unique_ptr<std::uint8_t[]> ReleaseBuffer();

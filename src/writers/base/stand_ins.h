@@ -36,16 +36,19 @@ inline constexpr CharSet kPlainBytes = [] {
   return set;
 }();
 
-// True when one of the 8 bytes of word is below 0x20 or above 0x7D. (A carry
-// out of a byte from 0xFE up can only add a false alarm: that byte is
-// reported by its own high bit already.)
-inline bool HasUnplainByte(std::uint64_t word) {
+// The bytes of word that are below 0x20 or above 0x7D, as their high bits.
+// (A carry out of a byte from 0xFE up can only add a false alarm: that byte
+// is reported by its own high bit already.)
+inline std::uint64_t UnplainBits(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   const std::uint64_t below = (word - kOnes * 0x20) & ~word;
   const std::uint64_t above = (word + kOnes * 0x02) | word;
-  return ((below | above) & kHighs) != 0;
+  return (below | above) & kHighs;
 }
+
+// True when one of the 8 bytes of word is below 0x20 or above 0x7D.
+inline bool HasUnplainByte(std::uint64_t word) { return UnplainBits(word) != 0; }
 
 // True when text is made of plain bytes alone, read eight at a time: the
 // last 8 overlap the words before them, and fewer than 8 go in one word as
@@ -74,6 +77,44 @@ inline bool OnlyPlainBytes(std::string_view text) {
     return true;
   }
   return !HasUnplainByte(word);
+}
+
+/// The most bytes CopyShortPlain takes.
+inline constexpr std::size_t kShortText = 16;
+
+// Copies text (at most kShortText bytes) to `to` when it is made of plain
+// bytes alone, with the words that were tested: true then; else false, and
+// nothing is written.
+inline bool CopyShortPlain(std::string_view text, std::uint8_t* to) {
+  const char* at = text.data();
+  const std::size_t count = text.size();
+  if (count >= 8) {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, at, 8);
+    std::memcpy(&last, at + count - 8, 8);
+    if ((UnplainBits(first) | UnplainBits(last)) != 0) return false;
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + count - 8, &last, 8);
+  } else if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    if (UnplainBits(low | static_cast<std::uint64_t>(high) << 32) != 0) return false;
+    std::memcpy(to, &low, 4);
+    std::memcpy(to + count - 4, &high, 4);
+  } else if (count != 0) {
+    const unsigned char first = static_cast<unsigned char>(at[0]);
+    const unsigned char middle = static_cast<unsigned char>(at[count / 2]);
+    const unsigned char last = static_cast<unsigned char>(at[count - 1]);
+    const std::uint64_t word = 0x2020202020000000ull | first | std::uint64_t{middle} << 8 | std::uint64_t{last} << 16;
+    if (UnplainBits(word) != 0) return false;
+    to[0] = first;
+    to[count / 2] = middle;
+    to[count - 1] = last;
+  }
+  return true;
 }
 
 // WithStandIns for text that holds a byte that is not plain, or a set that

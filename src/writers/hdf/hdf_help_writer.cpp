@@ -44,7 +44,7 @@ void HdfTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
   if (ParagraphPending) OpenParagraph();
   if (AtLineStart && (s.front() == '.' || s.front() == ';')) WriteMarkup(" ");
-  WriteMarkup(WithStandIns(s, kStandIns, text_));
+  WriteWithStandIns(s, kStandIns, text_);
 }
 
 void HdfTopicWriter::WriteLine(std::string_view s) {

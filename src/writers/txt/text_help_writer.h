@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "collections/long_collection.h"
 #include "storage/paged_stream.h"
 #include "storage/text_stream.h"
 #include "writers/base/help_writer.h"
+#include "writers/base/stand_ins.h"
 #include "writers/base/topic_writer.h"
 #include "writers/txt/topic_list.h"
 
@@ -41,6 +43,21 @@ class TextTopicWriter : public TopicWriter {
   }
   /// WriteMarkup(s), then CR LF.
   void WriteMarkupLine(std::string_view s);
+  /// WriteMarkup(WithStandIns(s, replaced, buffer)); a token of plain bytes
+  /// goes straight into the gathering buffer, tested as it is copied, when
+  /// replaced holds no plain byte (as every format's set).
+  void WriteWithStandIns(std::string_view s, const CharSet& replaced, std::string& buffer) {
+    if (s.size() <= stand_ins_detail::kShortText && Gathering != nullptr &&
+        !replaced.SharesAny(stand_ins_detail::kPlainBytes)) {
+      std::uint8_t* to = Gathering->RoomFor(s.size());
+      if (to != nullptr && stand_ins_detail::CopyShortPlain(s, to)) {
+        Gathering->Took(s.size());
+        if (!s.empty()) AtLineStart = false;
+        return;
+      }
+    }
+    WriteMarkup(WithStandIns(s, replaced, buffer));
+  }
 };
 
 class TextHelpWriter : public HelpWriter {

@@ -28,7 +28,7 @@ constexpr CharSet kStandIns = ControlBytes();
 void TxtTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
   if (AtLineStart && (s.front() == '!' || s.front() == ';')) WriteMarkup(" ");
-  WriteMarkup(WithStandIns(s, kStandIns, text_));
+  WriteWithStandIns(s, kStandIns, text_);
 }
 
 void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {

@@ -119,6 +119,28 @@ TEST_F(TxtWriterTest, Markup) {
   }
 }
 
+// Short tokens are tested word by word as they are copied: a control byte
+// at any place, in text of any length around the short ones, is a stand-in,
+// and every other byte arrives as it is.
+TEST_F(TxtWriterTest, ControlBytesOfTextOfEveryLengthAreStandIns) {
+  const unsigned char probes[] = {0, 1, '\r', 31, ' ', 'x', '}', '~', 127, 128, 0xC4, 0xFF};
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (unsigned char probe : probes) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(probe);
+        std::string expected = "x" + text;
+        if (probe < 32 || probe == 127) expected[at + 1] = '?';
+        std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
+        ASSERT_TRUE(w);
+        w->WriteText("x");
+        w->WriteText(text);
+        ASSERT_EQ(BytesOf(*w), expected) << length << " " << at << " " << int(probe);
+      }
+    }
+  }
+}
+
 TEST_F(TxtWriterTest, CloseTopicClosesOpenMarkupAndStoresTheBytes) {
   std::unique_ptr<TopicWriter> w = writer->NewTopic(7, nullptr);
   w->SetEmphasis(true);
