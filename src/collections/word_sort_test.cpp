@@ -61,5 +61,40 @@ TEST(WordSort, GivesTheStableComparisonOrder) {
   }
 }
 
+// Two words: the order of a stable sort by the pair, long runs of equal
+// first words included (dealt again by the second word), and second words
+// that share their high bytes within such a run.
+TEST(WordSort, TwoWordsGiveTheStableOrderOfThePair) {
+  struct Item {
+    std::uint64_t First, Second;
+    std::uint32_t Place;
+  };
+  std::uint32_t seed = 11;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::uint64_t>(seed >> 8);
+  };
+  for (std::size_t n : {2u, 33u, 5000u}) {
+    std::vector<Item> items;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint64_t first = i % 4 == 0 ? next() : 0x5457494E444F5730u + next() % 3;  // runs of shared first words
+      const std::uint64_t second = i % 2 == 0 ? 0x3030303100020000u | (next() % 5) : next() << 32 | next();
+      items.push_back(Item{first, second, i});
+    }
+    std::vector<Item> want = items;
+    std::stable_sort(want.begin(), want.end(), [](const Item& a, const Item& b) {
+      return a.First != b.First ? a.First < b.First : a.Second < b.Second;
+    });
+    std::reverse(items.begin(), items.end());  // ties not already in order
+    SortByTwoWordsInPlace(
+        items.data(), items.size(), [](const Item& item) { return item.First; },
+        [](const Item& item) { return item.Second; }, [](const Item& a, const Item& b) { return a.Place < b.Place; });
+    std::vector<std::uint32_t> got, expected;
+    for (const Item& item : items) got.push_back(item.Place);
+    for (const Item& item : want) expected.push_back(item.Place);
+    ASSERT_EQ(got, expected) << n << " items";
+  }
+}
+
 }  // namespace
 }  // namespace unitdocs

@@ -289,15 +289,20 @@ namespace {
 // The first sixteen bytes of a key, upper-cased and zero-padded, read as two
 // big-endian numbers; pieces are the key's parts one after another.
 struct KeyPrefix {
-  std::uint64_t Words[2] = {0, 0};
+  char Bytes[16] = {};
   std::uint32_t Length = 0;  // of the whole key
   void Append(std::string_view piece) {
-    for (char c : piece) {
-      if (Length < 16) {
-        std::uint64_t& word = Words[Length / 8];
-        word |= std::uint64_t{static_cast<unsigned char>(UpperChar(c))} << (56 - 8 * (Length % 8));
-      }
-      ++Length;
+    if (Length < sizeof Bytes && !piece.empty())
+      std::memcpy(Bytes + Length, piece.data(), std::min<std::size_t>(piece.size(), sizeof Bytes - Length));
+    Length += static_cast<std::uint32_t>(piece.size());
+  }
+  void Append(char c) { Append(std::string_view(&c, 1)); }
+  /// The words, upper-cased.
+  void Words(std::uint64_t (&words)[2]) const {
+    for (int w = 0; w < 2; ++w) {
+      std::uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(UpperChar(Bytes[8 * w + i]));
+      words[w] = word;
     }
   }
 };
@@ -342,7 +347,6 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
       prefix.Append(std::string_view(described).substr(topic.Group));
     } else {
       const Symbol* owner = symbol->Owner() != nullptr ? symbol->Owner()->OwnerSymbol : nullptr;
-      const char zeros[2] = {0, 0};
       if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
         topic.Group = static_cast<std::uint32_t>(owner->NameId);
         topic.Kind = MemberKindCode(*symbol);
@@ -352,48 +356,52 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
       }
       topic.Item = static_cast<std::uint32_t>(symbol->NameId);
       prefix.Append(Names().NameText(static_cast<NameId>(topic.Group)));
-      prefix.Append(std::string_view(zeros, 1));
-      prefix.Append(std::string_view(&topic.Kind, 1));
+      prefix.Append('\0');
+      prefix.Append(topic.Kind);
       prefix.Append(Names().NameText(static_cast<NameId>(topic.Item)));
     }
-    topic.Prefix[0] = prefix.Words[0];
-    topic.Prefix[1] = prefix.Words[1];
+    prefix.Words(topic.Prefix);
     topic.Length = prefix.Length;
     sorted.push_back(topic);
     if (record->Topic == kContentsTopic) std::swap(sorted[contents++], sorted.back());
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file. The entries
-  // are dealt by the first word of their prefix, then each run that shares
-  // it by the second; only the entries that share both are compared by
-  // their keys' text.
-  std::string x, y;  // the two keys compared
-  auto afterPrefix = [&](const SortedTopic& a, const SortedTopic& b) {
+  // are dealt by the two words of their prefix; only the entries that share
+  // both are compared by their keys' text.
+  // The bytes of a key from the prefix on, read from its parts where they lie.
+  struct KeyBytes {
+    std::string_view Group, Item;
+    char Kind;
+    char At(std::size_t i) const {
+      if (i < Group.size()) return Group[i];
+      if (i == Group.size()) return '\0';
+      if (i == Group.size() + 1) return Kind;
+      return Item[i - Group.size() - 2];
+    }
+  };
+  auto bytesOf = [this, &described](const SortedTopic& topic) {
+    if (topic.Described) return KeyBytes{std::string_view(described).substr(topic.Group, topic.Length), {}, 0};
+    return KeyBytes{Names().NameText(static_cast<NameId>(topic.Group)), Names().NameText(static_cast<NameId>(topic.Item)),
+                    topic.Kind};
+  };
+  auto afterPrefix = [&bytesOf](const SortedTopic& a, const SortedTopic& b) {
     if (a.Length > kPrefix && b.Length > kPrefix) {
-      x.clear();
-      y.clear();
-      AppendKeyOf(a, described, x);
-      AppendKeyOf(b, described, y);
+      const KeyBytes x = bytesOf(a), y = bytesOf(b);
       for (std::size_t i = kPrefix, n = std::min(a.Length, b.Length); i < n; ++i) {
-        if (x[i] == y[i]) continue;
-        const auto cx = static_cast<unsigned char>(UpperChar(x[i])), cy = static_cast<unsigned char>(UpperChar(y[i]));
-        if (cx != cy) return cx < cy;
+        const char cx = x.At(i), cy = y.At(i);
+        if (cx == cy) continue;
+        const auto ux = static_cast<unsigned char>(UpperChar(cx)), uy = static_cast<unsigned char>(UpperChar(cy));
+        if (ux != uy) return ux < uy;
       }
     }
     if (a.Length != b.Length) return a.Length < b.Length;
     return a.Index < b.Index;
   };
   auto sortRange = [&afterPrefix](SortedTopic* first, std::size_t n) {
-    // The second pass orders every run of equal first words.
-    SortByWordInPlace(first, n, [](const SortedTopic& topic) { return topic.Prefix[0]; },
-                      [](const SortedTopic&, const SortedTopic&) { return false; });
-    for (std::size_t i = 0; i < n;) {
-      std::size_t j = i + 1;
-      while (j < n && first[j].Prefix[0] == first[i].Prefix[0]) ++j;
-      if (j - i > 1)
-        SortByWordInPlace(first + i, j - i, [](const SortedTopic& topic) { return topic.Prefix[1]; }, afterPrefix);
-      i = j;
-    }
+    SortByTwoWordsInPlace(
+        first, n, [](const SortedTopic& topic) { return topic.Prefix[0]; },
+        [](const SortedTopic& topic) { return topic.Prefix[1]; }, afterPrefix);
   };
   sortRange(sorted.data(), contents);
   sortRange(sorted.data() + contents, count - contents);
@@ -403,21 +411,21 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
   }
 }
 
-void TexHelpWriter::AppendKeyOf(const SortedTopic& topic, const std::string& described, std::string& key) const {
-  if (topic.Described) {
-    key += std::string_view(described).substr(topic.Group, topic.Length);
-    return;
-  }
-  key += Names().NameText(static_cast<NameId>(topic.Group));
-  key += '\0';
-  key += topic.Kind;
-  key += Names().NameText(static_cast<NameId>(topic.Item));
-}
-
 void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
-  if (IsPlainTexPiece(name, TexText::Name)) {
-    out += name;
-    return;
+  switch (TexTextNeedsOf(name, TexText::Name)) {
+    case TexTextNeeds::Nothing:
+      out += name;
+      return;
+    case TexTextNeeds::Escaping:
+      // ASCII converts to itself: the pieces come straight from name.
+      for (bool first = true; first || !name.empty(); first = false) {
+        if (!first) out += "\r\n";
+        char piece[TexAsciiPieceRoom];
+        out.append(piece, EscapeAsciiTexPiece(name, TexText::Name, piece));
+      }
+      return;
+    case TexTextNeeds::Conversion:
+      break;
   }
   name = converter_->Convert(name);
   for (bool first = true; first || !name.empty(); first = false) {
@@ -484,7 +492,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   SortTopics(sorted, described);
 
   // Each topic's markup is composed in line and written in one piece.
-  std::string line;
+  std::string line, item;
   std::string_view currentGroup;
   char lastKind = kNoKind;
   line = "\\begin{helpgrouping}{";
@@ -554,10 +562,17 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     if (stored.Found) {
       const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
       KeyParts parts = PartsOf(sortedTopic, described);
+      // The item, escaped once for every place it takes; a topic of its own
+      // group (no member) has the same name as its group.
+      item.clear();
+      AppendEscaped(item, parts.Item);
       line.clear();
       if (parts.Group != currentGroup) {
         line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{";
-        AppendEscaped(line, parts.Group);
+        if (parts.Group == parts.Item)
+          line += item;
+        else
+          AppendEscaped(line, parts.Group);
         line += "}{";
         AppendEscaped(line, Names().NameText(sortedTopic.UnitName));
         line += "}\r\n";
@@ -579,13 +594,13 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
           lastKind = parts.Kind;
         }
         line += "\\begin{helptopic}{";
-        AppendEscaped(line, parts.Item);
+        line += item;
         line += "}{";
         AppendEscaped(line, qualifier);
         line += "}{";
         AppendRef(topic, line);
         line += "}{";
-        if (parts.Kind != kNoKind) AppendEscaped(line, parts.Item);
+        if (parts.Kind != kNoKind) line += item;
         line += "}\r\n";
         output.Put(line);
         const std::string_view staged = reads.Take(stored.Number);
@@ -597,7 +612,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
         line += "\\reftopic{";
-        AppendEscaped(line, parts.Item);
+        line += item;
         line += "}{";
         AppendEscaped(line, qualifier);
         line += "}{";

@@ -127,8 +127,6 @@ class TexHelpWriter : public TextHelpWriter {
   KeyParts PartsOf(const SortedTopic& topic, const std::string& described) const;
   /// The parts of a key as text: up to the first zero byte, the kind, the rest.
   static KeyParts SplitKey(std::string_view key);
-  /// Appends the key of a sorted topic to key.
-  void AppendKeyOf(const SortedTopic& topic, const std::string& described, std::string& key) const;
   /// The name of the unit that the topic's symbol belongs to, NoName for none.
   NameId UnitNameOf(const TopicRecord& record) const;
   /// Appends the sort key of a stored topic to key.

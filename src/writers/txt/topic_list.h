@@ -6,8 +6,10 @@
 //
 // Nor does a record keep where its bytes lie in the store: a topic's bytes
 // follow the previous topic's as a rule, so its offset is that of the first
-// record of its group of 64, or of a later record of the group that did not
-// follow its predecessor, plus the lengths of the records in between.
+// record of its group of 16, or of a later record of the group that did not
+// follow its predecessor, plus the lengths of the records in between. The
+// groups are short, since a format that sorts its topics asks for the offsets
+// in an order of its own.
 
 #include <algorithm>
 #include <cstddef>
@@ -152,7 +154,7 @@ class TopicList {
 
  private:
   static constexpr std::size_t kPerBlock = 4096;
-  static constexpr std::size_t kGroup = 64;
+  static constexpr std::size_t kGroup = 16;
 
   std::vector<std::unique_ptr<TopicRecord[]>> blocks_;  // in closing order, kPerBlock each
   std::size_t count_ = 0;
