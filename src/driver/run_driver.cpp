@@ -181,9 +181,11 @@ void RunDriver::Run() {
 
   console_ << '\n';
   // The text that the temporary store refused is lost: the file would be
-  // incomplete, and its size is not known.
+  // incomplete, and its size is not known. The writer hands the store the
+  // topics it still gathers as it answers, so that is asked first.
+  const int lost = writer_->TextLost();
   if (storage_.StoreFailure().Error != 0) EndStoreFailureOrOutOfMemory();
-  if (writer_->TextLost() != 0) EndTextLost(writer_->TextLost());
+  if (lost != 0) EndTextLost(lost);
   if (scanner_.LinesRead > 0) WriteStatistics();
 
   // Nothing is declared or looked up by name from here on: the writers

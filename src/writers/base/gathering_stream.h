@@ -49,6 +49,17 @@ class GatheringStream final : public Stream {
   /// the stream was given and nothing failed; false otherwise. After true the
   /// stream is as new: empty, at position 0, its base untouched.
   bool MoveWholeTo(Stream& to);
+  /// The gathered bytes (count of them at bytes, which may be null for none)
+  /// when they are all the stream was given and nothing failed, as
+  /// MoveWholeTo would move them; false otherwise. ForgetWhole then makes
+  /// the stream as new.
+  bool WholeBytes(const std::uint8_t*& bytes, std::size_t& count) const {
+    if (delivered_ || Status() != StreamOk || base_->Status() != StreamOk) return false;
+    bytes = gathered_.get();
+    count = length_;
+    return true;
+  }
+  void ForgetWhole() { length_ = 0; }
   /// Reads count bytes of source straight into the buffer, handing it on
   /// whenever it is full.
   void GatherFrom(Stream& source, std::size_t count);

@@ -78,9 +78,15 @@ std::int32_t TextHelpWriter::TopicCount() { return Topics.Count(); }
 
 void TextHelpWriter::SetMainTopic(std::int32_t topic) { MainTopic = topic; }
 
-std::int64_t TextHelpWriter::TextSize() { return Text->GetSize(); }
+std::int64_t TextHelpWriter::TextSize() {
+  FlushStore();
+  return Text->GetSize();
+}
 
 int TextHelpWriter::TextLost() const {
+  // The topics still gathered are handed on first, so that a failure they
+  // meet is told (the gathering is the writer's own, not its state).
+  const_cast<TextHelpWriter*>(this)->FlushStore();
   if (textLost_ != 0) return textLost_;
   return Text && Text->Status() != StreamOk ? StreamIoResult(*Text) : 0;
 }
@@ -97,15 +103,26 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   // any other is asked.
   const bool ours = writer->Keeper == this;
   auto* gathering = ours ? static_cast<GatheringStream*>(&buffer) : dynamic_cast<GatheringStream*>(&buffer);
-  std::int64_t start = Text->GetPos();
   // Reopening a topic moves the store; a topic closed after that still goes
-  // after the last one, not over the text that was read.
-  if (start != storeEnd_) {
-    Text->Seek(storeEnd_);
+  // after the last one, not over the text that was read. While topics are
+  // gathered for the store, its end is where they go.
+  std::int64_t start = storeEnd_;
+  if (storeGatheredLength_ == 0) {
     start = Text->GetPos();
+    if (start != storeEnd_) {
+      Text->Seek(storeEnd_);
+      start = Text->GetPos();
+    }
   }
-  // A topic that never outgrew the gathering buffer goes to the store from it.
-  const bool whole = gathering != nullptr && gathering->MoveWholeTo(*Text);
+  // A topic that never outgrew the gathering buffer goes to the store from
+  // it, gathered with the topics before it while the store is sound.
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  const bool gathered = gathering != nullptr && Text->Status() == StreamOk && textLost_ == 0 &&
+                        gathering->WholeBytes(bytes, count) && GatherForStore(bytes, count);
+  if (gathered) gathering->ForgetWhole();
+  if (!gathered) FlushStore();  // the topics before this one go first
+  const bool whole = gathered || (gathering != nullptr && gathering->MoveWholeTo(*Text));
   if (!whole) {
     buffer.Flush();  // every byte written is in the buffer's storage, and its status known
     NoteFailure(buffer);
@@ -119,7 +136,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 
   TopicRecord* record = Topics.New(start);  // a shortage ends the run: it cannot go on without its records
   record->Topic = writer->Topic;
-  storeEnd_ = Text->GetPos();
+  storeEnd_ = gathered ? start + static_cast<std::int64_t>(count) : Text->GetPos();
   const std::int64_t length = std::max<std::int64_t>(storeEnd_ - start, 0);
   // Like a full table: a record that cannot hold the whole topic would lose text.
   if (length > std::numeric_limits<std::uint32_t>::max()) LongCollection<TopicRecord*>::Fail(OverflowError, 0);
@@ -151,6 +168,28 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   // The writer and its buffer go here.
 }
 
+bool TextHelpWriter::GatherForStore(const std::uint8_t* bytes, std::size_t count) {
+  if (count > kStoreGathering) return false;
+  if (!storeGathered_) {
+    storeGathered_.reset(new (std::nothrow) std::uint8_t[kStoreGathering]);
+    if (!storeGathered_) return false;
+  }
+  if (count > kStoreGathering - storeGatheredLength_) {
+    FlushStore();
+    if (Text->Status() != StreamOk) return false;
+  }
+  if (count != 0) std::memcpy(storeGathered_.get() + storeGatheredLength_, bytes, count);
+  storeGatheredLength_ += count;
+  return true;
+}
+
+void TextHelpWriter::FlushStore() {
+  if (storeGatheredLength_ == 0) return;
+  Text->Write(storeGathered_.get(), storeGatheredLength_);
+  storeGatheredLength_ = 0;
+  NoteFailure(*Text);
+}
+
 std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   if (topic >= 0 && topic < kMappedTopics) {
     if (topic >= recordOfTopic_.Count()) return -1;
@@ -164,6 +203,7 @@ std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
 }
 
 bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::uint32_t& length, std::size_t* number) {
+  if (storeGatheredLength_ != 0) FlushStore();  // the caller reads the store next
   const std::int64_t found = FindRecord(topic);
   if (found < 0) return false;
   if (found == foundNumber_ + 1 && found > 0) {
@@ -181,6 +221,7 @@ bool TextHelpWriter::FindStored(std::int32_t topic, std::int64_t& offset, std::u
 }
 
 std::unique_ptr<TopicWriter> TextHelpWriter::ReopenTopic(std::int32_t topic) {
+  FlushStore();
   const std::int64_t number = FindRecord(topic);
   if (number < 0) return nullptr;
   const TopicRecord* record = Topics.Made(static_cast<std::size_t>(number));

@@ -154,8 +154,22 @@ class TextHelpWriter : public HelpWriter {
   std::int64_t FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);
 
+  /// Appends the count bytes at bytes to the topics gathered for the store,
+  /// handing those on first when they would not fit; false (nothing kept)
+  /// when the bytes cannot be gathered.
+  bool GatherForStore(const std::uint8_t* bytes, std::size_t count);
+  /// Hands the gathered topics to the store.
+  void FlushStore();
+
   int textLost_ = 0;
   std::int64_t storeEnd_ = 0;  // where the next closed topic goes in the store
+  // Closed topics on their way to the store, handed on kStoreGathering bytes
+  // at a time instead of one topic at a time: they lie at the store's end,
+  // which nothing moves meanwhile (everything that reads or asks the store
+  // hands them on first).
+  static constexpr std::size_t kStoreGathering = 8 * 1024;
+  std::unique_ptr<std::uint8_t[]> storeGathered_;
+  std::size_t storeGatheredLength_ = 0;
   // The record that FindStored found last and its offset: the formats read
   // the topics nearly in closing order.
   std::int64_t foundNumber_ = -1;

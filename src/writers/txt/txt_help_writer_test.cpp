@@ -209,6 +209,37 @@ TEST_F(TxtWriterTest, ReopenReadsTheFirstRecordOfATopicAndLeavesTheStore) {
   EXPECT_EQ(BytesOf(*writer->ReopenTopic(6)), "fourth");
 }
 
+// Closed topics go to the store several at a time: small ones gathered,
+// one larger than a topic's buffer on its own, with a topic reopened in
+// between. Every topic reads back whole, at the place its record gives.
+TEST_F(TxtWriterTest, TopicsOfEverySizeReachTheStoreWhole) {
+  std::vector<std::string> texts;
+  std::int64_t total = 0;
+  for (std::int32_t i = 0; i < 300; ++i) {
+    std::string text(i % 50 == 7 ? 9000 + i : (i * 37) % 3000, static_cast<char>('a' + i % 26));
+    if (!text.empty()) text[0] = '#';
+    std::unique_ptr<TopicWriter> w = writer->NewTopic(10 + i, nullptr);
+    w->WriteText(text);
+    writer->CloseTopic(std::move(w));
+    texts.push_back(text);
+    total += static_cast<std::int64_t>(text.size());
+    if (i == 150) {
+      EXPECT_EQ(BytesOf(*writer->ReopenTopic(10 + 77)), texts[77]);
+      EXPECT_EQ(BytesOf(*writer->ReopenTopic(10 + i)), text);  // closed just now
+    }
+  }
+  EXPECT_EQ(writer->TextSize(), total);
+  std::int64_t offset = 0;
+  for (std::int32_t i = 0; i < 300; ++i) {
+    const std::string& text = texts[static_cast<std::size_t>(i)];
+    EXPECT_EQ(writer->Topics.OffsetOf(static_cast<std::size_t>(i)), offset) << i;
+    EXPECT_EQ(writer->Topics.ItemAt(i)->Length, text.size()) << i;
+    EXPECT_EQ(BytesOf(*writer->ReopenTopic(10 + i)), text) << i;
+    offset += static_cast<std::int64_t>(text.size());
+  }
+  EXPECT_EQ(writer->TextLost(), 0);
+}
+
 TEST_F(TxtWriterTest, TopicsWithoutIndexEntriesGiveOnlyTheWidth) {
   std::unique_ptr<TopicWriter> w = writer->NewTopic(2, nullptr);
   writer->SetMainTopic(2);
