@@ -69,7 +69,9 @@ int RunDriver::Main(const std::vector<std::string>& args) {
     OutOfMemoryReport(state);
     if (previous) previous(state);
   };
-  progress_ = [this](std::int32_t done) { ShowPercentComplete(done); };
+  // Only a terminal shows the percentage: elsewhere the writers have no one
+  // to report each topic to.
+  if (terminal_) progress_ = [this](std::int32_t done) { ShowPercentComplete(done); };
 
   const int code = programEnd_.Run([&] {
     ShowBanner();
