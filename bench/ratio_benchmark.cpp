@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/temp_storage.h"
 #include "synthetic_units.h"
 
 namespace unitdocs::bench {
@@ -351,18 +352,22 @@ void BM_GrowthWideUses(benchmark::State& state) {
 BENCHMARK(BM_GrowthWideUses)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Resident memory at the peak, per topic, beyond the 8 MB every run may use,
-// for a code-like set of 200 and 2,000 units; and the same without the topic
-// text that the EMS and XMS stand-ins hold in memory up to their 24 MB.
+// for a code-like set of 200, 500 and 2,000 units (at 500 the text about
+// fills the stand-ins, where the allowance is tightest); and the same without
+// the topic text that the EMS and XMS stand-ins hold in memory up to their
+// capacity.
 void BM_PeakMemoryPerTopic(benchmark::State& state) {
+  const TempStorageConfig standIns;
+  const double standInBytes = standIns.EmsPages * 16384.0 + standIns.XmsKb * 1024.0;
   for (auto _ : state) {
-    for (int units : {200, 2000}) {
+    for (int units : {200, 500, 2000}) {
       ProgramRun run;
       TimedRun(state, CodeLikeSet(units).Set.Directory, {"/FP", "/O../OUT.TXT", "."}, &run);
       double topics = TopicsOf(run);
       std::string suffix = "_" + std::to_string(units);
       state.counters["peak_MB" + suffix] = run.PeakBytes / 1e6;
       state.counters["bytes/topic_over_8MB" + suffix] = topics > 0 ? (run.PeakBytes - 8.0 * 1024 * 1024) / topics : 0;
-      const double inStandIns = std::min(SummaryFigure(run, "Bytes of text:"), 24.0 * 1024 * 1024);
+      const double inStandIns = std::min(SummaryFigure(run, "Bytes of text:"), standInBytes);
       state.counters["bytes/topic_over_8MB_beside_stand-in_text" + suffix] =
           topics > 0 ? (run.PeakBytes - 8.0 * 1024 * 1024 - inStandIns) / topics : 0;
     }

@@ -30,7 +30,7 @@ class EmsManager {
 
   /// A manager with totalPages pages of 16 KB, reporting version (0x40 is
   /// 4.0; below that, allocations cannot be resized), with handleCount handles.
-  explicit EmsManager(std::uint16_t totalPages = 512, std::uint8_t version = 0x40,
+  explicit EmsManager(std::uint16_t totalPages = 128, std::uint8_t version = 0x40,
                       std::uint16_t handleCount = 255);
   EmsManager(const EmsManager&) = delete;
   EmsManager& operator=(const EmsManager&) = delete;

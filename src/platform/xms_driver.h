@@ -40,7 +40,7 @@ static_assert(sizeof(XmsMoveRecord) == 16, "the move record is 16 bytes");
 class XmsDriver {
  public:
   /// A driver managing capacityKb KB of extended memory with handleCount handles.
-  explicit XmsDriver(std::uint16_t capacityKb = 16384, std::uint16_t handleCount = 32);
+  explicit XmsDriver(std::uint16_t capacityKb = 1536, std::uint16_t handleCount = 32);
   XmsDriver(const XmsDriver&) = delete;
   XmsDriver& operator=(const XmsDriver&) = delete;
 

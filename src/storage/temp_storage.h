@@ -38,11 +38,19 @@ using TempStrategy = std::function<std::unique_ptr<Stream>(
 
 /// What a run (or a test) gives its temporary storage.
 struct TempStorageConfig {
+  // Both managers hold what they are given in the host's memory, so their
+  // sizes bound how much topic text stays resident: text beyond them goes to
+  // the temporary files, whose pages the host keeps in its cache rather than
+  // in the process. Small enough that a run of any size stays within 8 MB
+  // and 150 bytes a topic; large enough that a folder of a couple of hundred
+  // units keeps its text in memory, as spilling costs the creation and the
+  // deletion of a file. EMS is the larger: it is tried first, and is
+  // cheaper to reach.
   bool EmsInstalled = true;
-  std::uint16_t EmsPages = 512;  // 8 MB
+  std::uint16_t EmsPages = 128;  // 2 MB
   std::uint8_t EmsVersion = 0x40;
   bool XmsInstalled = true;
-  std::uint16_t XmsKb = 16384;  // 16 MB
+  std::uint16_t XmsKb = 1536;  // 1.5 MB
   /// ";"-separated temporary directories; when unset, the host's list
   /// (TEMP, else TMPDIR, else the current directory).
   std::optional<std::string> TempList;
