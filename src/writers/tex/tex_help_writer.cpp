@@ -340,7 +340,17 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
     topic.UnitName = UnitNameOf(*record);
     KeyPrefix prefix;
     const Symbol* symbol = record->Symbol;
-    if (symbol == nullptr) {
+    NameId entryName = NoName;
+    if (symbol == nullptr && EntryNameOf(record->Topic, entryName)) {
+      // The key of a topic without a symbol is its index entry's name twice.
+      topic.Group = topic.Item = static_cast<std::uint32_t>(entryName);
+      topic.Kind = kNoKind;
+      const std::string_view name = Names().NameText(entryName);
+      prefix.Append(name);
+      prefix.Append('\0');
+      prefix.Append(topic.Kind);
+      prefix.Append(name);
+    } else if (symbol == nullptr) {
       topic.Described = true;
       topic.Group = static_cast<std::uint32_t>(described.size());
       AppendSortKey(*record, described);
@@ -409,6 +419,17 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
     const std::uint32_t at = sorted[i].Index;
     Topics.PutAt(static_cast<std::int32_t>(i), records.empty() ? Topics.Made(at) : records[at]);
   }
+}
+
+bool TexHelpWriter::EntryNameOf(std::int32_t topic, NameId& name) const {
+  // As DescribeTopic finds it, in the index's topic order.
+  if (!IndexEntries || IndexEntries->SortMode != SortByTopic) return false;
+  IndexEntry key;
+  key.Topic = topic;
+  std::int32_t i;
+  if (!IndexEntries->FindKey(&key, i)) return false;
+  name = IndexEntries->EntryAt(i).NameId;
+  return &IndexEntries->Names() == &Names();
 }
 
 void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {

@@ -129,6 +129,9 @@ class TexHelpWriter : public TextHelpWriter {
   static KeyParts SplitKey(std::string_view key);
   /// The name of the unit that the topic's symbol belongs to, NoName for none.
   NameId UnitNameOf(const TopicRecord& record) const;
+  /// The name of topic's index entry, which describes a topic without a
+  /// symbol; false when the index in topic order has none.
+  bool EntryNameOf(std::int32_t topic, NameId& name) const;
   /// Appends the sort key of a stored topic to key.
   void AppendSortKey(const TopicRecord& record, std::string& key);
   /// Appends name escaped (blanks as blanks), each piece after the first on
