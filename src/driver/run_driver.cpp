@@ -192,7 +192,6 @@ void RunDriver::Run() {
 
   // Nothing is declared or looked up by name from here on: the writers
   // need the symbols, but not the scopes' orders by name.
-  symbols_.ReleaseLookupTables(unitList_);
   symbols_.ReleaseScopes();
   // Freed tables lie between blocks that stay; the file's sorts would take
   // fresh pages beside them.

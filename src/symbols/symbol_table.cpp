@@ -182,8 +182,12 @@ void SymbolTable::ReleaseLookupTables(const Symbol* also) {
 }
 
 void SymbolTable::ReleaseScopes() {
+  // Every scope's table goes with its slots: the scopes are not walked
+  // through their symbols as ReleaseLookupTables walks them.
   Unsettle();
   settling_ = false;
+  std::vector<std::uint32_t>().swap(lastOfName_);
+  names_.ReleaseHash();
   for (std::uint32_t i = 0, n = blocks_.ScopeCount(); i < n; ++i) blocks_.ScopeAt(i)->ReleaseSlots();
 }
 

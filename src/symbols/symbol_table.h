@@ -104,10 +104,11 @@ class SymbolTable {
   /// pool's hash, made again if a name is looked up). Lookups still find the
   /// same symbols, by a binary search in each large scope.
   void ReleaseLookupTables(const Symbol* also);
-  /// For the writing of the help file, after ReleaseLookupTables: frees every
-  /// scope's sorted slots, so that scopes find nothing and list nothing by
-  /// name. Each symbol keeps its scope, member scope and place in its
-  /// scope's declaration chain. REQUIRES: nothing is declared afterwards.
+  /// For the writing of the help file: frees what ReleaseLookupTables frees
+  /// and every scope's table and sorted slots, so that scopes find nothing
+  /// and list nothing by name. Each symbol keeps its scope, member scope and
+  /// place in its scope's declaration chain. REQUIRES: nothing is declared
+  /// afterwards.
   void ReleaseScopes();
 
   /// The name of symbol as first declared.
