@@ -61,8 +61,13 @@ std::unique_ptr<DiskTempStream> DiskTempStream::Create(std::string_view tempList
     if (int rc = s->file_->Reserve(reserve); rc != 0) {
       s->Error(StreamWriteError, static_cast<std::int16_t>(rc));
     }
-    s->Seek(minSize);
-    s->Truncate();
+    // A new file is empty; cutting it to its own size would give up the
+    // blocks just reserved beyond its end, and cost the file system a
+    // release of them.
+    if (minSize != s->GetSize()) {
+      s->Seek(minSize);
+      s->Truncate();
+    }
     s->Seek(0);
     if (s->Status() == StreamOk || !more) {
       if (set) {

@@ -69,6 +69,26 @@ TEST(DiskTempStream, StartsWithMinSizeZeroBytes) {
   EXPECT_EQ(std::filesystem::file_size(s->FileName()), 1000u);
 }
 
+// What the file is given at its creation stays reserved for the data to come,
+// where the file system can reserve at all.
+TEST(DiskTempStream, KeepsTheSpaceReservedAtItsCreation) {
+  ScratchDir dir;
+  constexpr std::int64_t kReserved = 1 << 20;
+  {
+    TempFile probe(dir.Path());
+    ASSERT_GE(probe.Handle(), 0);
+    if (!probe.ReserveBlocks(kReserved)) GTEST_SKIP() << "no block reservation here";
+  }
+  for (std::int64_t minSize : {0, 1000}) {
+    auto s = DiskTempStream::Create(dir.Path(), 2048, minSize, kReserved);
+    ASSERT_EQ(s->Status(), StreamOk);
+    EXPECT_EQ(s->GetSize(), minSize);
+    struct stat st;
+    ASSERT_EQ(stat(s->FileName().c_str(), &st), 0);
+    EXPECT_GE(static_cast<std::int64_t>(st.st_blocks) * 512, kReserved) << "min size " << minSize;
+  }
+}
+
 TEST(DiskTempStream, SecondDirectoryOnlyWhenTheFirstCannotTakeTheFile) {
   ScratchDir first;
   ScratchDir second;
