@@ -29,15 +29,19 @@ constexpr CharSet kStandIns = HdfStandIns();
 
 void HdfTopicWriter::OpenParagraph() {
   ParagraphPending = false;
-  if (!AtLineStart) WriteMarkupLine("");
-  WriteMarkupLine(".ENDPAR");
+  // The line end of text before it, the paragraph's end and the next one's
+  // start, in one piece.
+  std::string_view markup;
   if (EmphasisDepth == 0 && !Marked) {
-    WriteMarkupLine(".PAR");
+    markup = "\r\n.ENDPAR\r\n.PAR\r\n";
   } else if (!Marked) {
-    WriteMarkupLine(".PAR BOLD ON");
+    markup = "\r\n.ENDPAR\r\n.PAR BOLD ON\r\n";
   } else {
-    WriteMarkupLine(EmphasisDepth == 0 ? ".PAR FONT 8" : ".PAR BOLD ON FONT 8");
+    markup = EmphasisDepth == 0 ? "\r\n.ENDPAR\r\n.PAR FONT 8\r\n" : "\r\n.ENDPAR\r\n.PAR BOLD ON FONT 8\r\n";
   }
+  if (AtLineStart) markup.remove_prefix(2);
+  Append(markup);
+  AtLineStart = true;
 }
 
 void HdfTopicWriter::WriteText(std::string_view s) {
