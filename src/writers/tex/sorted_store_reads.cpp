@@ -25,6 +25,10 @@ constexpr std::uint32_t kWindow = 256 * 1024;
 // Fewer records than this on disk are read from the store as they come:
 // the scratch file would cost more than it saves.
 constexpr std::size_t kLeastRecords = 32;
+// Records of at most this many bytes in all are copied to memory instead of
+// a scratch file: less than the store of a small set, which would have taken
+// the EMS and XMS without the disk first.
+constexpr std::int64_t kMostInMemory = 4 * 1024 * 1024;
 }  // namespace
 
 SortedStoreReads::SortedStoreReads(PagedStream& store, const TopicList& topics, TempStorage& storage)
@@ -65,6 +69,7 @@ void SortedStoreReads::Plan(std::size_t number, std::int64_t offset, std::uint32
 
 void SortedStoreReads::Abandon() {
   staged_ = false;
+  inMemory_ = false;
   scratch_.reset();
   buffers_.reset();
   group_.reset();
@@ -74,7 +79,22 @@ void SortedStoreReads::Abandon() {
 
 void SortedStoreReads::Prepare() {
   if (groupStart_.empty()) return;
-  if (records_ < kLeastRecords || storage_.TempDiskFree() < total_) {
+  if (records_ < kLeastRecords) {
+    Abandon();
+    return;
+  }
+  if (total_ <= kMostInMemory) {
+    // One group in memory: the records go straight to where they are taken from.
+    group_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(total_)]);
+    inMemory_ = true;
+    if (!group_ || !CopyRecords()) {
+      Abandon();
+      return;
+    }
+    staged_ = true;
+    return;
+  }
+  if (storage_.TempDiskFree() < total_) {
     Abandon();
     return;
   }
@@ -110,6 +130,7 @@ bool SortedStoreReads::CopyRecords() {
   const std::int64_t size = store_.GetSize();
   std::int64_t windowBegin = 0, windowEnd = 0;
   std::int64_t offset = 0;
+  std::int64_t copied = 0;  // in memory
   const auto count = static_cast<std::size_t>(topics_.Count());
   // The records in closing order lie one after another in the store: the
   // store is read through once, a window at a time.
@@ -127,9 +148,15 @@ bool SortedStoreReads::CopyRecords() {
       windowBegin = offset;
       windowEnd = offset + n;
     }
+    const std::uint8_t* from = window.get() + (offset - windowBegin);
+    if (inMemory_) {
+      place.At = static_cast<std::uint32_t>(copied);
+      std::memcpy(group_.get() + copied, from, length);
+      copied += length;
+      continue;
+    }
     const std::size_t group = place.Group - 1;
     place.At = static_cast<std::uint32_t>(written_[group] + held_[group]);
-    const std::uint8_t* from = window.get() + (offset - windowBegin);
     for (std::uint32_t left = length; left > 0;) {
       if (held_[group] == kGroupBuffer) {
         WriteOut(group);
@@ -142,6 +169,7 @@ bool SortedStoreReads::CopyRecords() {
       left -= n;
     }
   }
+  if (inMemory_) return copied == total_;
   for (std::size_t group = 0; group < held_.size(); ++group) WriteOut(group);
   scratch_->Flush();
   return scratch_->Status() == StreamOk;
@@ -158,7 +186,7 @@ void SortedStoreReads::WriteOut(std::size_t group) {
 std::string_view SortedStoreReads::Take(std::size_t number) {
   if (!staged_ || number >= placed_.size() || placed_[number].Group == 0) return {};
   const std::size_t group = placed_[number].Group - 1;
-  if (group != loaded_) {
+  if (!inMemory_ && group != loaded_) {
     loaded_ = group;
     scratch_->Seek(groupStart_[group]);
     scratch_->Read(group_.get(), static_cast<std::size_t>(groupStart_[group + 1] - groupStart_[group]));

@@ -6,7 +6,7 @@
 // topic. So the topics that lie on disk are first copied, in one pass
 // through the store in the order they lie there, into a scratch file in
 // groups by the order they will be taken in; each group then comes back in
-// one read.
+// one read. A few megabytes of them are copied to memory instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +76,7 @@ class SortedStoreReads {
   std::int64_t total_ = 0;
   std::size_t records_ = 0;  // planned to be copied
   bool staged_ = false;
+  bool inMemory_ = false;  // the copies are all in group_, with no scratch file
   std::unique_ptr<Stream> scratch_;
   // While the records are copied: one buffer per group and what it holds.
   std::unique_ptr<std::uint8_t[]> buffers_;

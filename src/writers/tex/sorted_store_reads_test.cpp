@@ -64,13 +64,15 @@ class SortedStoreReadsTest : public ::testing::Test {
 TEST_F(SortedStoreReadsTest, RecordsOnDiskComeBackFromTheScratchFileInTheOrderTaken) {
   TempStorage storage(Config(0));
   PagedStream store(storage, 0, 8192, storage.BufferOrder);
-  std::vector<std::uint32_t> lengths = Varied(3000);  // about 1.35 MB: two groups
-  lengths[1500] = 300 * 1024;                          // longer than a read of the store
+  std::vector<std::uint32_t> lengths = Varied(11000);  // about 5 MB: more than is copied to memory
+  lengths[1500] = 300 * 1024;                           // longer than a read of the store
   Fill(store, lengths);
   SortedStoreReads reads(store, topics, storage);
   ASSERT_TRUE(reads.Worthwhile());
   std::vector<std::size_t> order = PlanShuffled(reads);
+  const int filesBefore = dir.FileCount();
   reads.Prepare();
+  EXPECT_EQ(dir.FileCount(), filesBefore + 1) << "a scratch file";
   EXPECT_EQ(reads.StagedBytes(), store.GetSize() - lengths[1500]);
   for (std::size_t number : order) {
     const std::string_view taken = reads.Take(number);
@@ -80,6 +82,19 @@ TEST_F(SortedStoreReadsTest, RecordsOnDiskComeBackFromTheScratchFileInTheOrderTa
       ASSERT_EQ(taken, records[number]) << "record " << number;
     }
   }
+}
+
+TEST_F(SortedStoreReadsTest, AFewRecordsOnDiskAreCopiedToMemory) {
+  TempStorage storage(Config(0));
+  PagedStream store(storage, 0, 8192, storage.BufferOrder);
+  Fill(store, Varied(2000));
+  SortedStoreReads reads(store, topics, storage);
+  std::vector<std::size_t> order = PlanShuffled(reads);
+  const int filesBefore = dir.FileCount();
+  reads.Prepare();
+  EXPECT_EQ(dir.FileCount(), filesBefore) << "no scratch file";
+  EXPECT_EQ(reads.StagedBytes(), store.GetSize());
+  for (std::size_t number : order) ASSERT_EQ(reads.Take(number), records[number]) << "record " << number;
 }
 
 TEST_F(SortedStoreReadsTest, OnlyTheRecordsThatLieOnDiskAreCopied) {
@@ -126,7 +141,7 @@ TEST_F(SortedStoreReadsTest, AStoreInMemoryNeedsNoPlan) {
 TEST_F(SortedStoreReadsTest, WithoutRoomForTheScratchFileEveryRecordIsReadFromTheStore) {
   TempStorage storage(Config(0));
   PagedStream store(storage, 0, 8192, storage.BufferOrder);
-  Fill(store, Varied(500));
+  Fill(store, Varied(11000));
   TempStorageConfig nowhere = Config(0);
   nowhere.TempList = dir.Path() + "missing/";
   TempStorage scratch(nowhere);
