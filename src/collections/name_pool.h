@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "collections/long_collection.h"
+#include "util/strings.h"
 
 namespace unitdocs {
 
@@ -31,6 +32,16 @@ inline int CompareNameKeys(std::string_view a, std::string_view b) {
   int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
   if (c != 0) return c < 0 ? -1 : 1;
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+/// True when name upper-cased and cut to 255 characters is key (a NameKey's
+/// text), without making the key: a check whose answer is mostly yes.
+inline bool NameMatchesKey(std::string_view name, std::string_view key) {
+  const std::size_t n = name.size() < 255 ? name.size() : 255;
+  if (n != key.size()) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (UpperChar(name[i]) != key[i]) return false;
+  return true;
 }
 
 /// A name upper-cased (and cut to 255 characters) once, so that hashing and

@@ -90,6 +90,17 @@ TEST(CompareNames, IgnoresCaseThenComparesCodes) {
   }
 }
 
+TEST(NamePool, NameMatchesKeyAsTheKeyOfTheName) {
+  const std::string longName(300, 'q');
+  const std::string cases[] = {"", "a", "Draw", "DRAW", "draw2", "\x84rger", "\x8Erger", "x_1", longName, longName.substr(0, 255)};
+  for (const std::string& name : cases) {
+    for (const std::string& other : cases) {
+      const std::string key(NameKey(other).Text());
+      EXPECT_EQ(NameMatchesKey(name, key), NameKey(name).Text() == key) << name.size() << " " << other.size();
+    }
+  }
+}
+
 TEST(NamePool, CodePage437LettersMatchTheirCapitals) {
   NamePool pool(0, 128);
   NameId upper = pool.Intern("\x8E" "rger");  // "Ärger"

@@ -252,7 +252,7 @@ Symbol* SymbolTable::FindDeclaredAgain(std::string_view name) {
   // The guess lies in the top scope, which FindSymbol searches first and
   // where a name is declared once: when the keys agree, that is its answer.
   if (scope && scope == againScope_ && againNext_ && name.find('.') == std::string_view::npos &&
-      NameKey(name).Text() == names_.NameKeyText(againNext_->NameId)) {
+      NameMatchesKey(name, names_.NameKeyText(againNext_->NameId))) {
     found = againNext_;
   } else {
     found = FindSymbol(name);
