@@ -111,7 +111,26 @@ std::size_t ChainStream::MoveByParts(std::size_t count, Move&& move) {
   return count;
 }
 
+Stream* ChainStream::StandingPartFor(std::size_t count) const {
+  if (count == 0 || at_ == kNoPart || failed_ != kNoPart || Status() != StreamOk) return nullptr;
+  if (Base() == nullptr || Base()->Status() != StreamOk || later_.empty() || later_.back()->Status() != StreamOk)
+    return nullptr;
+  const std::int64_t end = pos_ + static_cast<std::int64_t>(count);
+  if (pos_ < starts_[at_] || (at_ + 1 < starts_.size() && end > starts_[at_ + 1])) return nullptr;
+  return at_ == 0 ? Base() : later_[at_ - 1].get();
+}
+
 void ChainStream::Read(void* buffer, std::size_t count) {
+  // Most reads of a store lie inside the part that the last seek entered.
+  if (Stream* part = StandingPartFor(count)) {
+    part->Read(buffer, count);
+    if (at_ == 0)
+      CheckBase();
+    else
+      CheckPart(at_);
+    pos_ += static_cast<std::int64_t>(count);
+    return;
+  }
   auto* out = static_cast<std::uint8_t*>(buffer);
   if (!CheckStatus()) {
     std::memset(out, 0, count);

@@ -56,6 +56,10 @@ class ChainStream : public StreamFilter {
   void Enter(std::size_t index);
   /// Seeks part index to the chain's position.
   void SeekPart(std::size_t index, std::int64_t position);
+  /// The part the chain stands in when it holds all count bytes from pos_ on
+  /// and neither the chain nor a part has an error: there the general path
+  /// would find nothing to check, enter or split. Null otherwise.
+  Stream* StandingPartFor(std::size_t count) const;
   /// Moves count bytes from pos_ on, part by part: move(later, done, n)
   /// reads or writes n bytes, done bytes into the transfer, of a later part
   /// (null for the first). Returns the bytes left unmoved when a part failed.

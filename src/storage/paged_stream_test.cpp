@@ -375,6 +375,24 @@ TEST(ChainStream, ManyAppendedPartsActAsOneRunOfBytes) {
   chain.Seek(10);
   chain.Truncate();
   EXPECT_EQ(chain.Status(), StreamTruncateError);
+
+  // Reading on without a seek, a byte at a time, passes every join and the
+  // empty part; a read beyond the end is the last part's failure, in zeros.
+  chain.Reset();
+  chain.Seek(0);
+  std::string stepped;
+  for (std::int64_t i = 0; i < size; ++i) {
+    char c = 0;
+    chain.Read(&c, 1);
+    stepped += c;
+  }
+  EXPECT_EQ(stepped, flat);
+  ASSERT_EQ(chain.Status(), StreamOk);
+  char past[2] = {'x', 'x'};
+  chain.Read(past, 2);
+  EXPECT_EQ(chain.Status(), StreamSecondBaseError);
+  EXPECT_EQ(chain.ErrorInfo(), StreamReadError);
+  EXPECT_EQ(past[0] | past[1], 0);
 }
 
 TEST(TempStorage, TheTempVariableNamesTheDirectory) {
