@@ -70,7 +70,8 @@ void TexTopicWriter::WriteText(std::string_view s) {
   const TexText where = NoWrap ? TexText::Unwrapped : TexText::Wrapped;
   switch (TexTextNeedsOf(s, where)) {
     case TexTextNeeds::Nothing:
-      TopicWriter::WriteText(s);
+      AtLineStart = false;
+      Append(s);
       return;
     case TexTextNeeds::Escaping:
       // ASCII converts to itself: the pieces come straight from s.
@@ -112,14 +113,28 @@ void TexTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   char* last = std::to_chars(end + kMiddle.size(), end + sizeof end - 1, topic).ptr;
   *last++ = '}';
   const std::size_t endLength = static_cast<std::size_t>(last - end);
-  // Most link texts are names that need no escape: then the link is one write.
-  if (IsPlainTexPiece(text, NoWrap ? TexText::Unwrapped : TexText::Wrapped)) {
+  // Most link texts are names that need no escape, or ASCII escaped in one
+  // piece: then the link is one write.
+  const TexText where = NoWrap ? TexText::Unwrapped : TexText::Wrapped;
+  const TexTextNeeds needs = TexTextNeedsOf(text, where);
+  if (needs == TexTextNeeds::Nothing) {
     char link[kStart.size() + TexPieceLength + sizeof end];
     std::memcpy(link, kStart.data(), kStart.size());
     if (!text.empty()) std::memcpy(link + kStart.size(), text.data(), text.size());
     std::memcpy(link + kStart.size() + text.size(), end, endLength);
     TopicWriter::WriteText(std::string_view(link, kStart.size() + text.size() + endLength));
     return;
+  }
+  if (needs == TexTextNeeds::Escaping) {
+    char link[kStart.size() + TexAsciiPieceRoom + sizeof end];
+    std::memcpy(link, kStart.data(), kStart.size());
+    std::string_view rest = text;
+    const std::size_t length = EscapeAsciiTexPiece(rest, where, link + kStart.size());
+    if (rest.empty()) {
+      std::memcpy(link + kStart.size() + length, end, endLength);
+      TopicWriter::WriteText(std::string_view(link, kStart.size() + length + endLength));
+      return;
+    }
   }
   TopicWriter::WriteText(kStart);
   WriteText(text);
