@@ -273,8 +273,9 @@ class Parser {
   /// HelpLineCount := 0, and no style bits carry over to the next help text.
   void ResetHelpLines();
   void DescendantsOf(Symbol* object, int level, const Scope* home);
-  /// The topic a summary table links a symbol to (0: not listed).
-  std::int32_t TableTopic(const Symbol& symbol, KindSet kinds) const;
+  /// The topic a summary table links a symbol to (0: not listed), for a
+  /// symbol whose name is one that tables list.
+  static std::int32_t TableTopic(const Symbol& symbol, KindSet kinds);
   /// The topic by which a symbol's name counts for a table's width, if its
   /// name is one that tables list (0: it does not count).
   std::int32_t TableWidthTopic(const Symbol& symbol, KindSet kinds) const;
@@ -328,6 +329,8 @@ class Parser {
 
   RunState& run_;
   std::string text_;           // reused buffer for text written with a blank added
+  // The symbols of a scope that WriteKindTables may list, kept across calls.
+  std::vector<const Symbol*> tableSymbols_;
   // Where the echo last wrote a token ending in a word, with no blank after it.
   const TopicWriter* wordEchoTopic_ = nullptr;
   std::int64_t wordEchoEnd_ = 0;  // the size of its text then

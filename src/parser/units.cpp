@@ -211,8 +211,7 @@ void Parser::NonUnitFile() {
   symbols().PopScopesTo(depth);
 }
 
-// The kinds are looked at before the name, whose text is further away.
-std::int32_t Parser::TableTopic(const Symbol& symbol, KindSet kinds) const {
+std::int32_t Parser::TableTopic(const Symbol& symbol, KindSet kinds) {
   std::int32_t topic = 0;
   if (kinds.Has(symbol.Kind)) {
     topic = symbol.Topic;
@@ -220,7 +219,7 @@ std::int32_t Parser::TableTopic(const Symbol& symbol, KindSet kinds) const {
     const Symbol* target = static_cast<const AliasSymbol&>(symbol).Target;
     if (target && kinds.Has(target->Kind)) topic = target->Topic;
   }
-  return topic != 0 && HasTopicToList(symbols().SymbolName(symbol)) ? topic : 0;
+  return topic;
 }
 
 std::int32_t Parser::TableWidthTopic(const Symbol& symbol, KindSet kinds) const {
@@ -246,9 +245,14 @@ void Parser::WriteKindTables(std::initializer_list<KindTable> tables) {
   // and how wide its names are. Only symbols of its own kinds with a topic
   // count for the first: records and objects read while hidden are in the
   // scopes without a topic, and a table never has a heading alone.
+  // The symbols that count for some table are kept for the tables' lists:
+  // every symbol a table links to is among them (its topic there is the one
+  // it counts by, or its own of the table's kinds), and their names were
+  // looked at already.
   std::array<bool, kMaxTables> listed{};
   std::array<std::size_t, kMaxTables> width{};
   const std::size_t count = tables.size();
+  tableSymbols_.clear();
   for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s)) {
     std::uint32_t counted = 0, widens = 0;  // bit per table
     for (std::size_t i = 0; i < count; ++i) {
@@ -259,6 +263,7 @@ void Parser::WriteKindTables(std::initializer_list<KindTable> tables) {
     if ((counted | widens) == 0) continue;
     const std::string_view name = symbols().SymbolName(*s);
     if (!HasTopicToList(name)) continue;
+    tableSymbols_.push_back(s);
     for (std::size_t i = 0; i < count; ++i) {
       if ((counted >> i) & 1) listed[i] = true;
       if ((widens >> i) & 1) width[i] = std::max(width[i], name.size());
@@ -268,7 +273,7 @@ void Parser::WriteKindTables(std::initializer_list<KindTable> tables) {
     if (!listed[i]) continue;
     const KindSet kinds = tables.begin()[i].Kinds;
     topic->WriteHeading(tables.begin()[i].Title);
-    for (const Symbol* s = top->FirstSymbol; s; s = top->NextDeclared(*s))
+    for (const Symbol* s : tableSymbols_)
       if (std::int32_t linked = TableTopic(*s, kinds))
         topic->WriteLinkLine(symbols().SymbolName(*s), static_cast<std::int16_t>(width[i]), linked);
     topic->EndList();
