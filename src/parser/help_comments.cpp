@@ -39,14 +39,15 @@ void CleanCommentInto(std::string_view t, bool fixedFont, std::string& out) {
   if (!t.empty() && t.back() == '}') t.remove_suffix(1);
   if (t.size() >= 2) {
     if (t.substr(0, 2) == "(*") t.remove_prefix(2);
-    std::size_t close = t.find("*)");
-    if (close != std::string_view::npos && close + 2 == t.size()) t.remove_suffix(2);
+    // A closing "*)" goes only when it is the first one and ends the text:
+    // text that does not end in one is not searched.
+    if (t.ends_with("*)") && t.find("*)") + 2 == t.size()) t.remove_suffix(2);
   }
   if (!fixedFont)
     while (!t.empty() && IsControlOrBlank(t.front())) t.remove_prefix(1);
   if (t.size() >= 2) {
-    std::size_t lineEnd = t.find("\r\n");
-    if (lineEnd != std::string_view::npos && lineEnd + 2 == t.size()) {
+    // Likewise the line end.
+    if (t.ends_with("\r\n") && t.find("\r\n") + 2 == t.size()) {
       t.remove_suffix(2);
       while (!t.empty() && IsControlOrBlank(t.back())) t.remove_suffix(1);
     }
