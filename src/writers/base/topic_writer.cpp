@@ -29,22 +29,12 @@ void TopicWriter::WriteText(std::string_view s) {
 }
 
 void TopicWriter::WriteLine(std::string_view s) {
-  WriteText(s);
+  if (!s.empty()) WriteText(s);  // every format's WriteText does nothing for an empty s
   AtLineStart = true;
   Append(std::string_view(kLineEnd, 2));
 }
 
 void TopicWriter::WriteLink(std::string_view, std::int32_t) { RunError(211); }
-
-void TopicWriter::SetEmphasis(bool on) {
-  // An unbalanced off leaves the depth at 0, so EndEmphasis never loops
-  // through a wrapped counter.
-  if (on) {
-    ++EmphasisDepth;
-  } else if (EmphasisDepth != 0) {
-    --EmphasisDepth;
-  }
-}
 
 void TopicWriter::EndEmphasis() {
   while (EmphasisDepth != 0) SetEmphasis(false);

@@ -37,8 +37,17 @@ class TopicWriter {
   virtual void WriteLine(std::string_view s);
   /// A cross-reference showing text and leading to topic. Abstract here.
   virtual void WriteLink(std::string_view text, std::int32_t topic);
-  /// Nestable emphasis: counts EmphasisDepth up (on) or down (off).
-  virtual void SetEmphasis(bool on);
+  /// Nestable emphasis: counts EmphasisDepth up (on) or down (off). An
+  /// unbalanced off leaves the depth at 0, so EndEmphasis never loops
+  /// through a wrapped counter. (Here, so that the formats' own calls of it
+  /// cost no call.)
+  virtual void SetEmphasis(bool on) {
+    if (on) {
+      ++EmphasisDepth;
+    } else if (EmphasisDepth != 0) {
+      --EmphasisDepth;
+    }
+  }
   /// Closes every open emphasis through SetEmphasis(false).
   virtual void EndEmphasis();
   /// Ends the paragraph so that one empty line follows it.
