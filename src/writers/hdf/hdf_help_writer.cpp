@@ -65,9 +65,14 @@ void HdfTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   // closing delimiters.
   constexpr std::size_t kShortText = 64;
   char link[kShortText + HdfHelpWriter::kTopicNameSize + 3];
-  const std::string_view shown = WithStandIns(text, kStandIns, text_);
   char* name = link;
-  if (shown.size() <= kShortText) {
+  std::string_view shown;
+  // A name of plain bytes ("~" is not one) is tested as it is copied.
+  if (text.size() <= stand_ins_detail::kShortText &&
+      stand_ins_detail::CopyShortPlain(text, reinterpret_cast<std::uint8_t*>(link + 1))) {
+    link[0] = '~';
+    name = link + 1 + text.size();
+  } else if (shown = WithStandIns(text, kStandIns, text_); shown.size() <= kShortText) {
     link[0] = '~';
     std::memcpy(link + 1, shown.data(), shown.size());
     name = link + 1 + shown.size();

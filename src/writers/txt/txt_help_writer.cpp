@@ -39,6 +39,14 @@ void TxtTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   link[0] = kLinkStart;
   char* end = std::to_chars(link + 1, link + 15, topic).ptr;
   *end++ = kLinkEnd;
+  // A name of plain bytes is tested as it is copied.
+  if (text.size() <= stand_ins_detail::kShortText &&
+      stand_ins_detail::CopyShortPlain(text, reinterpret_cast<std::uint8_t*>(end))) {
+    end += text.size();
+    *end++ = kLinkEnd;
+    WriteMarkup(std::string_view(link, static_cast<std::size_t>(end - link)));
+    return;
+  }
   const std::string_view shown = WithStandIns(text, kStandIns, text_);
   if (shown.size() <= kShortText) {
     std::memcpy(end, shown.data(), shown.size());
