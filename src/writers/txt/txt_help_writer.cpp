@@ -104,9 +104,13 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
-  std::string head;   // the lines before a topic's text, kept across entries
-  std::string shown;  // a name with stand-ins, likewise
-  char digits[12];
+  // The lines before a topic's text, put together in place: the fixed
+  // pieces, the number, and the name (at most 255 bytes) with stand-ins.
+  constexpr std::string_view kNoIndex = "\r\n!NOINDEX\r\n";
+  constexpr std::string_view kMainIndex = "\r\n!INDEX 1\r\n";
+  char head[kHeadStart.size() + 12 + 1 + 255 + kNoIndex.size() + kHeadEnd.size()];
+  std::memcpy(head, kHeadStart.data(), kHeadStart.size());
+  std::string shown;  // a name with stand-ins, kept across entries
   std::int64_t offset = 0;
   std::uint32_t length = 0;
   for (std::int32_t i = 0; i < index.Count(); ++i) {
@@ -114,19 +118,17 @@ WriteStatus TxtHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     std::string_view name = index.NameOf(entry);
     std::int32_t topic = entry.Topic;
     if (FindStored(topic, offset, length)) {
-      head.assign(kHeadStart);
-      head.append(digits, std::to_chars(digits, digits + sizeof digits, topic).ptr);
-      head += ' ';
-      head += WithStandIns(name, kStandIns, shown);
-      if (name.empty()) {
-        head += std::string_view("\r\n!NOINDEX\r\n");
-      } else if (topic == MainTopic) {
-        head += std::string_view("\r\n!INDEX 1\r\n");
-      } else {
-        head += std::string_view("\r\n");
-      }
-      head += kHeadEnd;
-      output.Put(head);
+      char* at = std::to_chars(head + kHeadStart.size(), head + kHeadStart.size() + 12, topic).ptr;
+      *at++ = ' ';
+      const std::string_view named = WithStandIns(name, kStandIns, shown);
+      if (!named.empty()) std::memcpy(at, named.data(), named.size());
+      at += named.size();
+      const std::string_view after = name.empty() ? kNoIndex : topic == MainTopic ? kMainIndex : std::string_view("\r\n");
+      std::memcpy(at, after.data(), after.size());
+      at += after.size();
+      std::memcpy(at, kHeadEnd.data(), kHeadEnd.size());
+      at += kHeadEnd.size();
+      output.Put(std::string_view(head, static_cast<std::size_t>(at - head)));
       output.PutStored(*Text, offset, length);
     }
     ReportProgress(i);
