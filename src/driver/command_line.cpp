@@ -193,7 +193,6 @@ std::string OptionValue(const std::vector<std::string>& args, std::size_t& index
 }
 
 bool IsHostPathArgument(std::string_view arg) {
-  if (HostFileExists(arg) || HostDirectoryExists(arg)) return true;
   // A path into an existing top-level directory stays a path when what it
   // names is missing, so that it is reported, not read as an option:
   // /usr/src/mising.pas is no /U list "sr/src/mising.pas". An option's
@@ -203,9 +202,18 @@ bool IsHostPathArgument(std::string_view arg) {
   std::size_t second = arg.find('/', 1);
   if (second != std::string_view::npos && second > 2 && HostDirectoryExistsAsWritten(arg.substr(0, second)))
     return true;
+  const std::string fileSpec = WithDefaultExtension(arg, kSourceExtension);
+  // When the directory the name is in exists in no spelling, neither does
+  // the name nor any file it matches: an option with a path as its value
+  // (/O/tmp/x.txt, /I/usr/include) is known after one look at "/". (The
+  // host splits names at slashes only, the file search at ":" too.)
+  std::size_t hostSplit = arg.find_last_of("/\\") + 1;
+  std::size_t searchSplit = fileSpec.size();
+  while (searchSplit > 0 && !IsPathDelimiter(fileSpec[searchSplit - 1])) --searchSplit;
+  if (hostSplit == searchSplit && !HostDirectoryExists(arg.substr(0, hostSplit))) return false;
+  if (HostFileOrDirectoryExists(arg)) return true;
   bool matched = false;
-  SourceQueue::ForEachFile(WithDefaultExtension(arg, kSourceExtension),
-                           [&](std::string_view, std::string_view) { matched = true; });
+  SourceQueue::ForEachFile(fileSpec, [&](std::string_view, std::string_view) { matched = true; });
   return matched;
 }
 

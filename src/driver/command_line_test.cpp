@@ -265,11 +265,14 @@ TEST_F(CommandLineTest, AbsolutePathsAreFilesWhenTheyNameSomething) {
   Touch("src/unit1.pas");
   Touch("src/unit2.pas");
   Parsed parsed;
-  Parse({"/U", "-", root_ + "/src/unit1", root_ + "/SRC", root_ + "/src/*2.PAS"}, parsed);
+  Parse({"/U", "-", root_ + "/src/unit1", root_ + "/SRC", root_ + "/src/*2.PAS", root_ + "/SRC/Unit2"}, parsed);
   EXPECT_EQ(parsed.exitCode, -1);
   EXPECT_EQ(Queued(parsed.queue, true),
             (std::vector<std::string>{root_ + "/src/unit1.pas", root_ + "/src/unit1.pas", root_ + "/src/unit2.pas",
-                                      root_ + "/src/unit2.pas"}));
+                                      root_ + "/src/unit2.pas", root_ + "/src/unit2.pas"}));
+  EXPECT_TRUE(IsHostPathArgument(root_ + "/SRC"));
+  EXPECT_TRUE(IsHostPathArgument(root_ + "/SRC/UNIT1.PAS"));
+  EXPECT_TRUE(IsHostPathArgument(root_ + "/missing/unit1"));  // in an existing top-level directory
   EXPECT_FALSE(IsHostPathArgument("/FB"));
   EXPECT_FALSE(IsHostPathArgument("/I/usr/include"));
 

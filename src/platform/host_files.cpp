@@ -431,6 +431,12 @@ bool HostDirectoryExists(std::string_view dosName) {
   return stat(ResolveHostPath(dosName).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool HostFileOrDirectoryExists(std::string_view dosName) {
+  if (dosName.empty()) return false;
+  struct stat st;
+  return stat(ResolveHostPath(dosName).c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
 bool HostDirectoryExistsAsWritten(std::string_view path) {
   if (path.empty()) return false;
   struct stat st;

@@ -94,6 +94,9 @@ class HostPathResolver {
 
 /// True when the name (resolved as above) is an existing directory.
 bool HostDirectoryExists(std::string_view dosName);
+/// HostFileExists(dosName) || HostDirectoryExists(dosName), resolving the
+/// name once.
+bool HostFileOrDirectoryExists(std::string_view dosName);
 /// True when the host path, exactly as written, is an existing directory.
 bool HostDirectoryExistsAsWritten(std::string_view path);
 

@@ -46,6 +46,10 @@ TEST_F(HostFilesTest, ResolvesEachComponentWithoutRegardToCase) {
   EXPECT_TRUE(HostDirectoryExists(At("src/INC")));
   EXPECT_FALSE(HostFileExists(At("src/INC")));
   EXPECT_FALSE(HostDirectoryExists(At("src/inc/foo.inc")));
+  EXPECT_TRUE(HostFileOrDirectoryExists(At("SRC\\INC\\FOO.INC")));
+  EXPECT_TRUE(HostFileOrDirectoryExists(At("src/INC")));
+  EXPECT_FALSE(HostFileOrDirectoryExists(At("src/inc/bar.inc")));
+  EXPECT_FALSE(HostFileOrDirectoryExists(""));
 }
 
 TEST_F(HostFilesTest, RelativeNamesResolveAgainstTheCurrentDirectory) {
