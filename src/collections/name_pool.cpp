@@ -57,14 +57,18 @@ NameId NamePool::Lookup(const NameKey& key) const {
     while ((std::size_t{1} << bits) / 4 * 3 < static_cast<std::size_t>(count_)) ++bits;
     Rehash(bits);
   }
+  // The slots' low bits (their index bits) hold the index + 1, the others
+  // the hash's tag: one mask tells them apart.
+  const std::uint32_t* slots = slots_.data();
   const std::size_t mask = slots_.size() - 1;
+  const std::uint32_t low = static_cast<std::uint32_t>(mask);
   const std::uint32_t hash = key.Hash();
-  const std::uint32_t tag = TagOf(hash);
+  const std::uint32_t tag = hash & ~low;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t slot = slots_[i];
+    const std::uint32_t slot = slots[i];
     if (slot == 0) return NoName;
-    if (TagOf(slot) == tag) {
-      const NameId index = static_cast<NameId>((slot & mask) - 1);
+    if ((slot & ~low) == tag) {
+      const NameId index = static_cast<NameId>((slot & low) - 1);
       if (NameKeyText(index) == key.Text()) return index;
     }
   }
