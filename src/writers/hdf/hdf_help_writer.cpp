@@ -165,8 +165,22 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
 
   IndexEntryList& index = *IndexEntries;
   index.SortIn(SortByTopic, Random());
-  std::string line;   // the lines of an entry around its text, kept across entries
-  std::string shown;  // a name with stand-ins, likewise
+  // The lines of an entry before its text, put together in place from the
+  // fixed pieces, the entry name and the title (a qualifier and a name of at
+  // most 255 bytes each); the keywords of further index entries, which few
+  // topics have, follow in a string.
+  constexpr std::string_view kTitle = "\r\n.TITLE ";
+  constexpr std::string_view kUnit = "Unit ";
+  constexpr std::string_view kListStart = ".LIST alltopics\r\n.PAR\r\n";
+  char head[kEntryStart.size() + kTopicNameSize + kTitle.size() + 255 + 1 + 255 + 2 + kListStart.size()];
+  std::memcpy(head, kEntryStart.data(), kEntryStart.size());
+  std::string keywords;  // kept across entries
+  std::string shown;     // a name with stand-ins, likewise
+  auto put = [&shown](char* at, std::string_view text) {
+    const std::string_view with = WithStandIns(text, kStandIns, shown);
+    if (!with.empty()) std::memcpy(at, with.data(), with.size());
+    return at + with.size();
+  };
   std::int32_t written = 0;
   std::int64_t offset = 0;
   std::uint32_t length = 0;
@@ -180,27 +194,37 @@ WriteStatus HdfHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       ++written;
       std::string_view name = index.NameOf(entry);
       std::string_view qualifier = index.QualifierOf(entry);
-      line.assign(kEntryStart);
-      AppendTopicName(topic, line);
-      line += std::string_view("\r\n.TITLE ");
+      char* at = head + kEntryStart.size();
+      at += TopicName(topic, at);
+      std::memcpy(at, kTitle.data(), kTitle.size());
+      at += kTitle.size();
       if (qualifier.empty() || topic == kContentsTopic) {
-        line += WithStandIns(name, kStandIns, shown);
+        at = put(at, name);
       } else if (qualifier == "Unit") {
-        line += std::string_view("Unit ");
-        line += WithStandIns(name, kStandIns, shown);
+        std::memcpy(at, kUnit.data(), kUnit.size());
+        at = put(at + kUnit.size(), name);
       } else {
-        line += WithStandIns(qualifier, kStandIns, shown);
-        line += '.';
-        line += WithStandIns(name, kStandIns, shown);
+        at = put(at, qualifier);
+        *at++ = '.';
+        at = put(at, name);
       }
-      line += std::string_view("\r\n");
-      for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
-        line += std::string_view(".KEYWORDS ");
-        line += WithStandIns(index.NameOf(index.EntryAt(i)), kStandIns, shown);
-        line += std::string_view("\r\n");
+      *at++ = '\r';
+      *at++ = '\n';
+      if (i < index.Count() && index.EntryAt(i).Topic == topic) {
+        output.Put(std::string_view(head, static_cast<std::size_t>(at - head)));
+        keywords.clear();
+        for (; i < index.Count() && index.EntryAt(i).Topic == topic; ++i) {
+          keywords += std::string_view(".KEYWORDS ");
+          keywords += WithStandIns(index.NameOf(index.EntryAt(i)), kStandIns, shown);
+          keywords += std::string_view("\r\n");
+        }
+        keywords += kListStart;
+        output.Put(keywords);
+      } else {
+        std::memcpy(at, kListStart.data(), kListStart.size());
+        at += kListStart.size();
+        output.Put(std::string_view(head, static_cast<std::size_t>(at - head)));
       }
-      line += std::string_view(".LIST alltopics\r\n.PAR\r\n");
-      output.Put(line);
       output.PutStored(*Text, offset, length);
       output.Put("\r\n.ENDPAR\r\n.END-ENTRY\r\n");
     }
