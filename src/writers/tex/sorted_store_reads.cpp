@@ -13,9 +13,12 @@
 namespace unitdocs {
 
 namespace {
-// A group's buffer while the records are copied: the size of a disk
-// stream's own buffer, so that each one goes to the file in one write.
-constexpr std::uint32_t kGroupBuffer = 64 * 1024;
+// A group's buffer while the records are copied: at most the size of a
+// disk stream's own buffer, so that each one goes to the file in one
+// write, and at least a size that keeps those writes few...
+constexpr std::uint32_t kMostGroupBuffer = 64 * 1024;
+constexpr std::uint32_t kLeastGroupBuffer = 16 * 1024;
+// ...with the buffers of all groups together no larger than one group.
 // The groups number about this many at most, each a read of its own...
 constexpr std::int64_t kMostGroups = 32;
 // ...and hold at least this much, so that a small store is one or two reads.
@@ -26,9 +29,8 @@ constexpr std::uint32_t kWindow = 256 * 1024;
 // the scratch file would cost more than it saves.
 constexpr std::size_t kLeastRecords = 32;
 // Records of at most this many bytes in all are copied to memory instead of
-// a scratch file: less than the store of a small set, which would have taken
-// the EMS and XMS without the disk first.
-constexpr std::int64_t kMostInMemory = 4 * 1024 * 1024;
+// a scratch file: no more than one group takes there when it is read back.
+constexpr std::int64_t kMostInMemory = kLeastGroup;
 }  // namespace
 
 SortedStoreReads::SortedStoreReads(PagedStream& store, const TopicList& topics, TempStorage& storage)
@@ -102,7 +104,9 @@ void SortedStoreReads::Prepare() {
   groupStart_.push_back(total_);
   // A file of its own, whatever the store's order: the copies are read back in large pieces.
   scratch_ = storage_.OpenTempStream(0, total_, {StorageDisk, StorageNone, StorageNone, StorageNone});
-  buffers_.reset(new (std::nothrow) std::uint8_t[groups * kGroupBuffer]);
+  groupBuffer_ = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+      groupLimit_ / static_cast<std::int64_t>(groups), kLeastGroupBuffer, kMostGroupBuffer));
+  buffers_.reset(new (std::nothrow) std::uint8_t[groups * groupBuffer_]);
   if (!scratch_ || scratch_->Status() != StreamOk || !buffers_) {
     Abandon();
     return;
@@ -158,12 +162,12 @@ bool SortedStoreReads::CopyRecords() {
     const std::size_t group = place.Group - 1;
     place.At = static_cast<std::uint32_t>(written_[group] + held_[group]);
     for (std::uint32_t left = length; left > 0;) {
-      if (held_[group] == kGroupBuffer) {
+      if (held_[group] == groupBuffer_) {
         WriteOut(group);
         if (scratch_->Status() != StreamOk) return false;
       }
-      const std::uint32_t n = std::min(left, kGroupBuffer - held_[group]);
-      std::memcpy(buffers_.get() + group * kGroupBuffer + held_[group], from, n);
+      const std::uint32_t n = std::min(left, groupBuffer_ - held_[group]);
+      std::memcpy(buffers_.get() + group * groupBuffer_ + held_[group], from, n);
       held_[group] += n;
       from += n;
       left -= n;
@@ -178,7 +182,7 @@ bool SortedStoreReads::CopyRecords() {
 void SortedStoreReads::WriteOut(std::size_t group) {
   if (held_[group] == 0) return;
   scratch_->Seek(groupStart_[group] + written_[group]);
-  scratch_->Write(buffers_.get() + group * kGroupBuffer, held_[group]);
+  scratch_->Write(buffers_.get() + group * groupBuffer_, held_[group]);
   written_[group] += held_[group];
   held_[group] = 0;
 }

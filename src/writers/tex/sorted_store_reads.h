@@ -6,7 +6,7 @@
 // topic. So the topics that lie on disk are first copied, in one pass
 // through the store in the order they lie there, into a scratch file in
 // groups by the order they will be taken in; each group then comes back in
-// one read. A few megabytes of them are copied to memory instead.
+// one read. A store of at most one group's size is copied to memory instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +80,7 @@ class SortedStoreReads {
   std::unique_ptr<Stream> scratch_;
   // While the records are copied: one buffer per group and what it holds.
   std::unique_ptr<std::uint8_t[]> buffers_;
+  std::uint32_t groupBuffer_ = 0;  // the bytes of each
   std::vector<std::uint32_t> held_;
   std::vector<std::int64_t> written_;
   // While they are taken: the group read last.
