@@ -323,19 +323,41 @@ struct KeyPrefix {
 };
 }  // namespace
 
-TexHelpWriter::KeyParts TexHelpWriter::PartsOf(const SortedTopic& topic, const std::string& described) const {
-  if (topic.Described) return SplitKey(std::string_view(described).substr(topic.Group, topic.Length));
-  return KeyParts{Names().NameText(static_cast<NameId>(topic.Group)), topic.Kind,
-                  Names().NameText(static_cast<NameId>(topic.Item))};
+TexHelpWriter::TopicKey TexHelpWriter::KeyOf(const TopicRecord& record, std::string& text) {
+  TopicKey key;
+  const Symbol* symbol = record.Symbol;
+  NameId entryName = NoName;
+  if (symbol == nullptr && EntryNameOf(record.Topic, entryName)) {
+    // The key of a topic without a symbol is its index entry's name twice.
+    const std::string_view name = Names().NameText(entryName);
+    key.Parts = KeyParts{name, kNoKind, name};
+    key.Item = entryName;
+  } else if (symbol == nullptr) {
+    text.clear();
+    AppendSortKey(record, text);
+    key.Parts = SplitKey(text);
+    key.Length = static_cast<std::uint32_t>(text.size());
+    return key;
+  } else {
+    const Symbol* owner = symbol->Owner() != nullptr ? symbol->Owner()->OwnerSymbol : nullptr;
+    const std::string_view item = Names().NameText(symbol->NameId);
+    if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject))
+      key.Parts = KeyParts{Names().NameText(owner->NameId), MemberKindCode(*symbol), item};
+    else
+      key.Parts = KeyParts{item, kNoKind, item};
+    key.Item = symbol->NameId;
+  }
+  key.Length = static_cast<std::uint32_t>(key.Parts.Group.size() + 2 + key.Parts.Item.size());
+  return key;
 }
 
-void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& described) {
+void TexHelpWriter::SortTopics() {
   const std::size_t count = static_cast<std::size_t>(Topics.Count());
   // The keys compare bytewise on UpperChar: the order without regard to
   // case. Their first sixteen bytes settle most comparisons without
-  // reaching the names (members share the owner's name at the start). A key
-  // is made of names from the pool, so no key is kept as text, but those of
-  // topics without a symbol, which are kept in described.
+  // reaching the names (members share the owner's name at the start); the
+  // rest of a key is made again from its record where two share them, so
+  // that an entry holds no more than the prefix and the record's place.
   constexpr std::size_t kPrefix = 16;
   // The records by their place in the present order, when that is not the
   // closing order (a file written before).
@@ -344,49 +366,23 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
     records.reserve(count);
     for (TopicRecord* record : Topics) records.push_back(record);
   }
-  sorted.clear();
+  auto recordAt = [this, &records](std::uint32_t at) { return records.empty() ? Topics.Made(at) : records[at]; };
+  std::vector<SortedTopic> sorted;
   sorted.reserve(count);
-  described.clear();
+  std::string text;
   std::size_t contents = 0;  // the contents topic's entries, which come first
   std::uint32_t index = 0;
   for (TopicRecord* record : Topics) {
     SortedTopic topic{};
     topic.Index = index++;
-    topic.UnitName = UnitNameOf(*record);
+    const TopicKey key = KeyOf(*record, text);
     KeyPrefix prefix;
-    const Symbol* symbol = record->Symbol;
-    NameId entryName = NoName;
-    if (symbol == nullptr && EntryNameOf(record->Topic, entryName)) {
-      // The key of a topic without a symbol is its index entry's name twice.
-      topic.Group = topic.Item = static_cast<std::uint32_t>(entryName);
-      topic.Kind = kNoKind;
-      const std::string_view name = Names().NameText(entryName);
-      prefix.Append(name);
-      prefix.Append('\0');
-      prefix.Append(topic.Kind);
-      prefix.Append(name);
-    } else if (symbol == nullptr) {
-      topic.Described = true;
-      topic.Group = static_cast<std::uint32_t>(described.size());
-      AppendSortKey(*record, described);
-      prefix.Append(std::string_view(described).substr(topic.Group));
-    } else {
-      const Symbol* owner = symbol->Owner() != nullptr ? symbol->Owner()->OwnerSymbol : nullptr;
-      if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
-        topic.Group = static_cast<std::uint32_t>(owner->NameId);
-        topic.Kind = MemberKindCode(*symbol);
-      } else {
-        topic.Group = static_cast<std::uint32_t>(symbol->NameId);
-        topic.Kind = kNoKind;
-      }
-      topic.Item = static_cast<std::uint32_t>(symbol->NameId);
-      prefix.Append(Names().NameText(static_cast<NameId>(topic.Group)));
-      prefix.Append('\0');
-      prefix.Append(topic.Kind);
-      prefix.Append(Names().NameText(static_cast<NameId>(topic.Item)));
-    }
+    prefix.Append(key.Parts.Group);
+    prefix.Append('\0');
+    prefix.Append(key.Parts.Kind);
+    prefix.Append(key.Parts.Item);
     prefix.Words(topic.Prefix);
-    topic.Length = prefix.Length;
+    topic.Length = key.Length;
     sorted.push_back(topic);
     if (record->Topic == kContentsTopic) std::swap(sorted[contents++], sorted.back());
   }
@@ -395,26 +391,18 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
   // are dealt by the two words of their prefix; only the entries that share
   // both are compared by their keys' text.
   // The bytes of a key from the prefix on, read from its parts where they lie.
-  struct KeyBytes {
-    std::string_view Group, Item;
-    char Kind;
-    char At(std::size_t i) const {
-      if (i < Group.size()) return Group[i];
-      if (i == Group.size()) return '\0';
-      if (i == Group.size() + 1) return Kind;
-      return Item[i - Group.size() - 2];
-    }
+  auto at = [](const KeyParts& key, std::size_t i) {
+    if (i < key.Group.size()) return key.Group[i];
+    if (i == key.Group.size()) return '\0';
+    if (i == key.Group.size() + 1) return key.Kind;
+    return key.Item[i - key.Group.size() - 2];
   };
-  auto bytesOf = [this, &described](const SortedTopic& topic) {
-    if (topic.Described) return KeyBytes{std::string_view(described).substr(topic.Group, topic.Length), {}, 0};
-    return KeyBytes{Names().NameText(static_cast<NameId>(topic.Group)), Names().NameText(static_cast<NameId>(topic.Item)),
-                    topic.Kind};
-  };
-  auto afterPrefix = [&bytesOf](const SortedTopic& a, const SortedTopic& b) {
+  std::string textA, textB;
+  auto afterPrefix = [&](const SortedTopic& a, const SortedTopic& b) {
     if (a.Length > kPrefix && b.Length > kPrefix) {
-      const KeyBytes x = bytesOf(a), y = bytesOf(b);
+      const KeyParts x = KeyOf(*recordAt(a.Index), textA).Parts, y = KeyOf(*recordAt(b.Index), textB).Parts;
       for (std::size_t i = kPrefix, n = std::min(a.Length, b.Length); i < n; ++i) {
-        const char cx = x.At(i), cy = y.At(i);
+        const char cx = at(x, i), cy = at(y, i);
         if (cx == cy) continue;
         const auto ux = static_cast<unsigned char>(UpperChar(cx)), uy = static_cast<unsigned char>(UpperChar(cy));
         if (ux != uy) return ux < uy;
@@ -430,10 +418,7 @@ void TexHelpWriter::SortTopics(std::vector<SortedTopic>& sorted, std::string& de
   };
   sortRange(sorted.data(), contents);
   sortRange(sorted.data() + contents, count - contents);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t at = sorted[i].Index;
-    Topics.PutAt(static_cast<std::int32_t>(i), records.empty() ? Topics.Made(at) : records[at]);
-  }
+  for (std::size_t i = 0; i < count; ++i) Topics.PutAt(static_cast<std::int32_t>(i), recordAt(sorted[i].Index));
 }
 
 bool TexHelpWriter::EntryNameOf(std::int32_t topic, NameId& name) const {
@@ -498,16 +483,22 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   file.WriteLine("\\makeindex");
   file.WriteLine("\\begin{document}");
 
-  // Which entries share a name is counted over the whole index beforehand:
-  // in topic order such entries need not stand side by side.
   IndexEntryList& index = *IndexEntries;
   if (index.SortMode != SortByTopic) index.SortIn(SortByTopic, Random());
+  // The sort's entries are gone before the tables for the writing are made.
+  SortTopics();
+  // Which entries share a name is counted over the whole index beforehand:
+  // in topic order such entries need not stand side by side.
   SharedNames shared;
   {
     std::vector<std::int32_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
     auto counted = [&nameUses](NameId id) { return id >= 0 && static_cast<std::size_t>(id) < nameUses.size(); };
     for (const IndexEntry* entry : index)
       if (counted(entry->NameId)) ++nameUses[static_cast<std::size_t>(entry->NameId)];
+    std::size_t sharing = 0;
+    for (const IndexEntry* entry : index)
+      sharing += counted(entry->NameId) && nameUses[static_cast<std::size_t>(entry->NameId)] >= 2;
+    shared.Entries.reserve(sharing);
     for (const IndexEntry* entry : index)
       if (counted(entry->NameId) && nameUses[static_cast<std::size_t>(entry->NameId)] >= 2)
         shared.Entries.push_back(SharedName{entry->Topic, entry->NameId, entry->QualifierId});
@@ -523,20 +514,18 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     }
   }
 
-  std::vector<SortedTopic> sorted;
-  std::string described;  // the keys of the topics without a symbol
-  SortTopics(sorted, described);
-
   // Each topic's markup is composed in line and written in one piece.
   std::string line, item;
-  std::string_view currentGroup;
+  std::string keyText;  // a key kept as text, which the parts view
+  std::string currentGroup;
   char lastKind = kNoKind;
   line = "\\begin{helpgrouping}{";
   if (Topics.Count() > 0) {
-    currentGroup = PartsOf(sorted[0], described).Group;
+    const TopicRecord& first = *Topics.ItemAt(0);
+    currentGroup = KeyOf(first, keyText).Parts.Group;
     AppendEscaped(line, currentGroup);
     line += "}{";
-    AppendEscaped(line, Names().NameText(sorted[0].UnitName));
+    AppendEscaped(line, Names().NameText(UnitNameOf(first)));
   } else {
     line += "}{";
   }
@@ -587,8 +576,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     if (i + 16 < count) __builtin_prefetch(Topics.ItemAt(i + 16));
     if (i + kAhead < count) {
       lookAhead(i + kAhead);
-      const SortedTopic& later = sorted[static_cast<std::size_t>(i + kAhead)];
-      if (!later.Described) __builtin_prefetch(Names().NameText(static_cast<NameId>(later.Item)).data());
+      __builtin_prefetch(Topics.ItemAt(i + kAhead)->Symbol);
     }
     const TopicRecord& record = *Topics.ItemAt(i);
     const std::int32_t topic = record.Topic;
@@ -596,8 +584,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     const std::int64_t offset = stored.Offset;
     const std::uint32_t length = stored.Length;
     if (stored.Found) {
-      const SortedTopic& sortedTopic = sorted[static_cast<std::size_t>(i)];
-      KeyParts parts = PartsOf(sortedTopic, described);
+      const TopicKey key = KeyOf(record, keyText);
+      const KeyParts& parts = key.Parts;
       // The item, escaped once for every place it takes; a topic of its own
       // group (no member) has the same name as its group.
       item.clear();
@@ -610,7 +598,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         else
           AppendEscaped(line, parts.Group);
         line += "}{";
-        AppendEscaped(line, Names().NameText(sortedTopic.UnitName));
+        AppendEscaped(line, Names().NameText(UnitNameOf(record)));
         line += "}\r\n";
         currentGroup = parts.Group;
         lastKind = kNoKind;
@@ -618,9 +606,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       line += "\r\n";
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
       // A symbol's name is the item of its key; any other item is looked up.
-      const NameId itemName = !sortedTopic.Described && static_cast<NameId>(sortedTopic.Item) != NoName
-                                  ? static_cast<NameId>(sortedTopic.Item)
-                                  : Names().Lookup(parts.Item);
+      const NameId itemName = key.Item != NoName ? key.Item : Names().Lookup(parts.Item);
       const std::string_view qualifier = AmbiguityQualifier(itemName, topic, shared);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {

@@ -101,30 +101,32 @@ class TexHelpWriter : public TextHelpWriter {
   TexHelpWriter(const WriterServices& services, std::unique_ptr<Utf8Converter> converter)
       : TextHelpWriter(services), converter_(std::move(converter)) {}
 
-  /// What the document needs of a sorted topic, gathered while its record
-  /// is at hand.
+  /// A topic as the sort sees it: its key's first bytes and where its record
+  /// stood. The rest of the key is taken from the record when needed.
   struct SortedTopic {
     std::uint64_t Prefix[2];  // the key's first sixteen bytes, upper-cased, zero-padded, big-endian
     std::uint32_t Index;      // the record's place before the sort
     std::uint32_t Length;     // of the key
-    // The names of the key's group and item; for a topic without a symbol,
-    // where its key starts in the keys that SortTopics kept.
-    std::uint32_t Group, Item;
-    NameId UnitName;  // of the unit UnitOf names, NoName for none
-    char Kind;        // of the key
-    bool Described;   // no symbol: the key is kept as text
   };
   /// Sorts Topics: the contents first, then by sort key without regard to
-  /// case, equal keys in closing order. sorted receives an entry per record
-  /// in the new order; described the keys of the records without a symbol.
-  void SortTopics(std::vector<SortedTopic>& sorted, std::string& described);
+  /// case, equal keys in closing order.
+  void SortTopics();
   /// The group, kind and item of a sorted topic's key.
   struct KeyParts {
     std::string_view Group;
     char Kind = 0;
     std::string_view Item;
   };
-  KeyParts PartsOf(const SortedTopic& topic, const std::string& described) const;
+  /// A stored topic's key as its parts, and the name of its item where it
+  /// is known without a look-up (NoName otherwise). A key kept as text (a
+  /// topic without a symbol or index entry) is put in text, which the parts
+  /// then view.
+  struct TopicKey {
+    KeyParts Parts;
+    NameId Item = NoName;
+    std::uint32_t Length = 0;  // of the whole key
+  };
+  TopicKey KeyOf(const TopicRecord& record, std::string& text);
   /// The parts of a key as text: up to the first zero byte, the kind, the rest.
   static KeyParts SplitKey(std::string_view key);
   /// The name of the unit that the topic's symbol belongs to, NoName for none.
