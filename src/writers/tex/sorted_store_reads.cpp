@@ -60,11 +60,12 @@ bool SortedStoreReads::OnDisk(std::int64_t offset, std::uint32_t length) const {
 }
 
 void SortedStoreReads::Plan(std::size_t number, std::int64_t offset, std::uint32_t length) {
-  if (length == 0 || length > kWindow || !OnDisk(offset, length)) return;
+  // Where a copy starts is kept in 32 bits.
+  if (length == 0 || length > kWindow || total_ + length >= std::int64_t{UINT32_MAX} || !OnDisk(offset, length)) return;
   if (placed_.empty()) placed_.resize(static_cast<std::size_t>(topics_.Count()));
   if (number >= placed_.size()) return;
   if (groupStart_.empty() || total_ + length > groupStart_.back() + groupLimit_) groupStart_.push_back(total_);
-  placed_[number].Group = static_cast<std::uint32_t>(groupStart_.size());
+  placed_[number] = static_cast<std::uint32_t>(groupStart_.size());
   total_ += length;
   ++records_;
 }
@@ -140,8 +141,8 @@ bool SortedStoreReads::CopyRecords() {
   // store is read through once, a window at a time.
   for (std::size_t number = 0; number < count && number < placed_.size(); ++number) {
     offset = number == 0 ? topics_.OffsetOf(0) : topics_.OffsetAfter(number, offset);
-    Placed& place = placed_[number];
-    if (place.Group == 0) continue;
+    std::uint32_t& place = placed_[number];
+    if (place == 0) continue;
     const std::uint32_t length = topics_.Made(number)->Length;
     if (offset < windowBegin || offset + length > windowEnd) {
       const std::int64_t n = std::min<std::int64_t>(kWindow, size - offset);
@@ -154,13 +155,13 @@ bool SortedStoreReads::CopyRecords() {
     }
     const std::uint8_t* from = window.get() + (offset - windowBegin);
     if (inMemory_) {
-      place.At = static_cast<std::uint32_t>(copied);
+      place = static_cast<std::uint32_t>(copied + 1);
       std::memcpy(group_.get() + copied, from, length);
       copied += length;
       continue;
     }
-    const std::size_t group = place.Group - 1;
-    place.At = static_cast<std::uint32_t>(written_[group] + held_[group]);
+    const std::size_t group = place - 1;
+    place = static_cast<std::uint32_t>(groupStart_[group] + written_[group] + held_[group] + 1);
     for (std::uint32_t left = length; left > 0;) {
       if (held_[group] == groupBuffer_) {
         WriteOut(group);
@@ -188,9 +189,14 @@ void SortedStoreReads::WriteOut(std::size_t group) {
 }
 
 std::string_view SortedStoreReads::Take(std::size_t number) {
-  if (!staged_ || number >= placed_.size() || placed_[number].Group == 0) return {};
-  const std::size_t group = placed_[number].Group - 1;
-  if (!inMemory_ && group != loaded_) {
+  if (!staged_ || number >= placed_.size() || placed_[number] == 0) return {};
+  const std::int64_t at = std::int64_t{placed_[number]} - 1;
+  if (inMemory_) return {reinterpret_cast<const char*>(group_.get()) + at, topics_.Made(number)->Length};
+  // Records are taken in the planned order, which is the order of the groups.
+  std::size_t group = loaded_ < groupStart_.size() - 1 ? loaded_ : 0;
+  if (at < groupStart_[group] || at >= groupStart_[group + 1])
+    group = static_cast<std::size_t>(std::upper_bound(groupStart_.begin(), groupStart_.end() - 1, at) - groupStart_.begin()) - 1;
+  if (group != loaded_) {
     loaded_ = group;
     scratch_->Seek(groupStart_[group]);
     scratch_->Read(group_.get(), static_cast<std::size_t>(groupStart_[group + 1] - groupStart_[group]));
@@ -199,7 +205,7 @@ std::string_view SortedStoreReads::Take(std::size_t number) {
     if (loadFailed_) scratch_->Reset();
   }
   if (loadFailed_) return {};
-  return {reinterpret_cast<const char*>(group_.get()) + placed_[number].At, topics_.Made(number)->Length};
+  return {reinterpret_cast<const char*>(group_.get()) + (at - groupStart_[group]), topics_.Made(number)->Length};
 }
 
 }  // namespace unitdocs

@@ -51,10 +51,6 @@ class SortedStoreReads {
   std::int64_t StagedBytes() const { return staged_ ? total_ : 0; }
 
  private:
-  struct Placed {
-    std::uint32_t Group = 0;  // its group plus 1; 0 for a record left in the store
-    std::uint32_t At = 0;     // where it starts in its group
-  };
   bool OnDisk(std::int64_t offset, std::uint32_t length) const;
   /// Gives up the copies: every record is read from the store.
   void Abandon();
@@ -71,7 +67,11 @@ class SortedStoreReads {
   };
   std::vector<Part> diskParts_;  // the stretches of the store that lie in files
   std::int64_t groupLimit_ = 0;  // the bytes of one group at most
-  std::vector<Placed> placed_;   // by record number
+  // By record number, 0 for a record left in the store; else, until the
+  // records are copied, the record's group plus 1, and after, where it
+  // starts in the copies plus 1 (in the scratch file, or in group_ when
+  // they are in memory).
+  std::vector<std::uint32_t> placed_;
   std::vector<std::int64_t> groupStart_;   // in the scratch file, and one past the last group
   std::int64_t total_ = 0;
   std::size_t records_ = 0;  // planned to be copied

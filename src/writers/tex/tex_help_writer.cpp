@@ -7,6 +7,7 @@
 #include <string>
 
 #include "collections/word_sort.h"
+#include "platform/host_memory.h"
 #include "storage/text_stream.h"
 #include "symbols/scope.h"
 #include "symbols/symbol.h"
@@ -351,7 +352,7 @@ TexHelpWriter::TopicKey TexHelpWriter::KeyOf(const TopicRecord& record, std::str
   return key;
 }
 
-void TexHelpWriter::SortTopics() {
+std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   const std::size_t count = static_cast<std::size_t>(Topics.Count());
   // The keys compare bytewise on UpperChar: the order without regard to
   // case. Their first sixteen bytes settle most comparisons without
@@ -359,32 +360,28 @@ void TexHelpWriter::SortTopics() {
   // rest of a key is made again from its record where two share them, so
   // that an entry holds no more than the prefix and the record's place.
   constexpr std::size_t kPrefix = 16;
-  // The records by their place in the present order, when that is not the
-  // closing order (a file written before).
-  std::vector<TopicRecord*> records;
-  if (Topics.Reordered()) {
-    records.reserve(count);
-    for (TopicRecord* record : Topics) records.push_back(record);
-  }
-  auto recordAt = [this, &records](std::uint32_t at) { return records.empty() ? Topics.Made(at) : records[at]; };
   std::vector<SortedTopic> sorted;
   sorted.reserve(count);
   std::string text;
   std::size_t contents = 0;  // the contents topic's entries, which come first
-  std::uint32_t index = 0;
-  for (TopicRecord* record : Topics) {
+  for (std::size_t at = 0; at < count; ++at) {
+    const TopicRecord& record = *Topics.ItemAt(static_cast<std::int32_t>(at));
     SortedTopic topic{};
-    topic.Index = index++;
-    const TopicKey key = KeyOf(*record, text);
+    topic.Index = static_cast<std::uint32_t>(at);
+    const KeyParts parts = KeyOf(record, text).Parts;
     KeyPrefix prefix;
-    prefix.Append(key.Parts.Group);
+    prefix.Append(parts.Group);
     prefix.Append('\0');
-    prefix.Append(key.Parts.Kind);
-    prefix.Append(key.Parts.Item);
-    prefix.Words(topic.Prefix);
-    topic.Length = key.Length;
+    prefix.Append(parts.Kind);
+    prefix.Append(parts.Item);
+    std::uint64_t words[2];
+    prefix.Words(words);
+    for (int w = 0; w < 2; ++w) {
+      topic.Prefix[2 * w] = static_cast<std::uint32_t>(words[w] >> 32);
+      topic.Prefix[2 * w + 1] = static_cast<std::uint32_t>(words[w]);
+    }
     sorted.push_back(topic);
-    if (record->Topic == kContentsTopic) std::swap(sorted[contents++], sorted.back());
+    if (record.Topic == kContentsTopic) std::swap(sorted[contents++], sorted.back());
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file. The entries
@@ -399,26 +396,29 @@ void TexHelpWriter::SortTopics() {
   };
   std::string textA, textB;
   auto afterPrefix = [&](const SortedTopic& a, const SortedTopic& b) {
-    if (a.Length > kPrefix && b.Length > kPrefix) {
-      const KeyParts x = KeyOf(*recordAt(a.Index), textA).Parts, y = KeyOf(*recordAt(b.Index), textB).Parts;
-      for (std::size_t i = kPrefix, n = std::min(a.Length, b.Length); i < n; ++i) {
-        const char cx = at(x, i), cy = at(y, i);
+    const TopicKey x = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(a.Index)), textA);
+    const TopicKey y = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(b.Index)), textB);
+    if (x.Length > kPrefix && y.Length > kPrefix) {
+      for (std::size_t i = kPrefix, n = std::min(x.Length, y.Length); i < n; ++i) {
+        const char cx = at(x.Parts, i), cy = at(y.Parts, i);
         if (cx == cy) continue;
         const auto ux = static_cast<unsigned char>(UpperChar(cx)), uy = static_cast<unsigned char>(UpperChar(cy));
         if (ux != uy) return ux < uy;
       }
     }
-    if (a.Length != b.Length) return a.Length < b.Length;
+    if (x.Length != y.Length) return x.Length < y.Length;
     return a.Index < b.Index;
   };
   auto sortRange = [&afterPrefix](SortedTopic* first, std::size_t n) {
     SortByTwoWordsInPlace(
-        first, n, [](const SortedTopic& topic) { return topic.Prefix[0]; },
-        [](const SortedTopic& topic) { return topic.Prefix[1]; }, afterPrefix);
+        first, n, [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[0]} << 32 | topic.Prefix[1]; },
+        [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, afterPrefix);
   };
   sortRange(sorted.data(), contents);
   sortRange(sorted.data() + contents, count - contents);
-  for (std::size_t i = 0; i < count; ++i) Topics.PutAt(static_cast<std::int32_t>(i), recordAt(sorted[i].Index));
+  std::vector<std::uint32_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = sorted[i].Index;
+  return order;
 }
 
 bool TexHelpWriter::EntryNameOf(std::int32_t topic, NameId& name) const {
@@ -456,20 +456,27 @@ void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
 }
 
 std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic, const SharedNames& shared) const {
+  if (id < 0 || static_cast<std::size_t>(id) >= shared.Shared.size() || !shared.Shared[static_cast<std::size_t>(id)]) return {};
   // The entries of a topic stand together in the index's topic order, in
   // the index's order among themselves.
-  const std::vector<SharedName>& entries = shared.Entries;
-  std::vector<SharedName>::const_iterator at;
+  const IndexEntryList& index = *IndexEntries;
+  std::int32_t at;
   if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) {
-    const std::int32_t first = shared.First[static_cast<std::size_t>(topic)];
-    if (first < 0) return {};
-    at = entries.begin() + first;
+    at = shared.First[static_cast<std::size_t>(topic)];
+    if (at < 0) return {};
   } else {
-    at = std::lower_bound(entries.begin(), entries.end(), topic,
-                          [](const SharedName& entry, std::int32_t t) { return entry.Topic < t; });
+    std::int32_t low = 0, high = index.Count();
+    while (low < high) {
+      const std::int32_t middle = low + (high - low) / 2;
+      if (index.EntryAt(middle).Topic < topic)
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    at = low;
   }
-  for (; at != entries.end() && at->Topic == topic; ++at)
-    if (at->Name == id) return IndexEntries->Names().NameText(at->Qualifier);
+  for (; at < index.Count() && index.EntryAt(at).Topic == topic; ++at)
+    if (index.EntryAt(at).NameId == id) return index.Names().NameText(index.EntryAt(at).QualifierId);
   return {};
 }
 
@@ -486,31 +493,29 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   IndexEntryList& index = *IndexEntries;
   if (index.SortMode != SortByTopic) index.SortIn(SortByTopic, Random());
   // The sort's entries are gone before the tables for the writing are made.
-  SortTopics();
-  // Which entries share a name is counted over the whole index beforehand:
-  // in topic order such entries need not stand side by side.
+  const std::vector<std::uint32_t> order = SortTopics();
+  ReturnFreeMemory();
+  auto recordAt = [this, &order](std::int32_t i) { return Topics.ItemAt(static_cast<std::int32_t>(order[static_cast<std::size_t>(i)])); };
+  // Which names more than one entry has is counted over the whole index
+  // beforehand: in topic order such entries need not stand side by side.
   SharedNames shared;
   {
-    std::vector<std::int32_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
-    auto counted = [&nameUses](NameId id) { return id >= 0 && static_cast<std::size_t>(id) < nameUses.size(); };
-    for (const IndexEntry* entry : index)
-      if (counted(entry->NameId)) ++nameUses[static_cast<std::size_t>(entry->NameId)];
-    std::size_t sharing = 0;
-    for (const IndexEntry* entry : index)
-      sharing += counted(entry->NameId) && nameUses[static_cast<std::size_t>(entry->NameId)] >= 2;
-    shared.Entries.reserve(sharing);
-    for (const IndexEntry* entry : index)
-      if (counted(entry->NameId) && nameUses[static_cast<std::size_t>(entry->NameId)] >= 2)
-        shared.Entries.push_back(SharedName{entry->Topic, entry->NameId, entry->QualifierId});
+    std::vector<std::uint8_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
+    shared.Shared.assign(nameUses.size(), false);
+    for (const IndexEntry* entry : index) {
+      const NameId id = entry->NameId;
+      if (id < 0 || static_cast<std::size_t>(id) >= nameUses.size()) continue;
+      std::uint8_t& uses = nameUses[static_cast<std::size_t>(id)];
+      if (uses < 2 && ++uses == 2) shared.Shared[static_cast<std::size_t>(id)] = true;
+    }
     // Topic numbers come densely from the run's counter: the first entry of
     // each is found by its number, up to a bound that keeps the map within a
     // few entries per topic; past it they are searched.
     const std::int64_t mapped = std::min<std::int64_t>(std::int64_t{HighestTopic} + 1, 4 * std::int64_t{Topics.Count()} + 1024);
     shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>(mapped, 0)), -1);
-    for (std::size_t i = shared.Entries.size(); i-- > 0;) {
-      const std::int32_t topic = shared.Entries[i].Topic;
-      if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size())
-        shared.First[static_cast<std::size_t>(topic)] = static_cast<std::int32_t>(i);
+    for (std::int32_t i = index.Count(); i-- > 0;) {
+      const std::int32_t topic = index.EntryAt(i).Topic;
+      if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) shared.First[static_cast<std::size_t>(topic)] = i;
     }
   }
 
@@ -521,7 +526,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   char lastKind = kNoKind;
   line = "\\begin{helpgrouping}{";
   if (Topics.Count() > 0) {
-    const TopicRecord& first = *Topics.ItemAt(0);
+    const TopicRecord& first = *recordAt(0);
     currentGroup = KeyOf(first, keyText).Parts.Group;
     AppendEscaped(line, currentGroup);
     line += "}{";
@@ -541,7 +546,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   if (reads.Worthwhile()) {
     std::vector<bool> planned(written.size(), false);
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t topic = Topics.ItemAt(i)->Topic;
+      const std::int32_t topic = recordAt(i)->Topic;
       std::int64_t offset;
       std::uint32_t length;
       std::size_t number;
@@ -553,6 +558,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       reads.Plan(number, offset, length);
     }
     reads.Prepare();
+    ReturnFreeMemory();
   }
   // Where the stored text of each topic lies is found a few places ahead,
   // when its fetch is asked for, and kept until the topic is written.
@@ -566,19 +572,19 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   Stored ahead[kAhead + 1] = {};
   auto lookAhead = [&](std::int32_t at) {
     Stored& stored = ahead[at % (kAhead + 1)];
-    stored.Found = FindStored(Topics.ItemAt(at)->Topic, stored.Offset, stored.Length, &stored.Number);
+    stored.Found = FindStored(recordAt(at)->Topic, stored.Offset, stored.Length, &stored.Number);
     if (stored.Found) Text->Prefetch(stored.Offset, stored.Length);
   };
   for (std::int32_t at = 0; at < std::min(kAhead, count); ++at) lookAhead(at);
   for (std::int32_t i = 0; i < count; ++i) {
     // In this order records, keys and texts lie anywhere in memory: those of
     // the topics a few places on are fetched while this one is written.
-    if (i + 16 < count) __builtin_prefetch(Topics.ItemAt(i + 16));
+    if (i + 16 < count) __builtin_prefetch(recordAt(i + 16));
     if (i + kAhead < count) {
       lookAhead(i + kAhead);
-      __builtin_prefetch(Topics.ItemAt(i + kAhead)->Symbol);
+      __builtin_prefetch(recordAt(i + kAhead)->Symbol);
     }
-    const TopicRecord& record = *Topics.ItemAt(i);
+    const TopicRecord& record = *recordAt(i);
     const std::int32_t topic = record.Topic;
     const Stored& stored = ahead[i % (kAhead + 1)];
     const std::int64_t offset = stored.Offset;

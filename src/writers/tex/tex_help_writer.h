@@ -88,7 +88,7 @@ class TexHelpWriter : public TextHelpWriter {
   /// Ends the topic's open markup and environments, then stores it.
   void CloseTopic(std::unique_ptr<TopicWriter> writer) override;
   /// The document: the contents first, then the topics in groups by their
-  /// sort keys. Leaves the index in topic order.
+  /// sort keys. Leaves the index in topic order and Topics as it was.
   WriteStatus WriteFile(std::unique_ptr<Stream> out) override;
 
   /// The sort key of a stored topic: group, a zero byte, the kind code
@@ -104,13 +104,15 @@ class TexHelpWriter : public TextHelpWriter {
   /// A topic as the sort sees it: its key's first bytes and where its record
   /// stood. The rest of the key is taken from the record when needed.
   struct SortedTopic {
-    std::uint64_t Prefix[2];  // the key's first sixteen bytes, upper-cased, zero-padded, big-endian
-    std::uint32_t Index;      // the record's place before the sort
-    std::uint32_t Length;     // of the key
+    // The key's first sixteen bytes, upper-cased, zero-padded, as big-endian
+    // 32-bit halves of two words (which would pad the entry to 24 bytes).
+    std::uint32_t Prefix[4];
+    std::uint32_t Index;  // the record's place in Topics
   };
-  /// Sorts Topics: the contents first, then by sort key without regard to
-  /// case, equal keys in closing order.
-  void SortTopics();
+  /// The places in Topics of its records in the document's order: the
+  /// contents first, then by sort key without regard to case, equal keys in
+  /// their present order.
+  std::vector<std::uint32_t> SortTopics();
   /// The group, kind and item of a sorted topic's key.
   struct KeyParts {
     std::string_view Group;
@@ -139,20 +141,15 @@ class TexHelpWriter : public TextHelpWriter {
   /// Appends name escaped (blanks as blanks), each piece after the first on
   /// a line of its own.
   void AppendEscaped(std::string& out, std::string_view name);
-  /// The index entries whose name another entry has too, in the index's
-  /// topic order: all that AmbiguityQualifier looks at.
-  struct SharedName {
-    std::int32_t Topic;
-    NameId Name;
-    NameId Qualifier;
+  /// What AmbiguityQualifier looks at: which names more than one index
+  /// entry has, and where each topic's entries start in the index's topic order.
+  struct SharedNames {
+    std::vector<bool> Shared;         // by name id
+    std::vector<std::int32_t> First;  // by topic number: its first entry, -1 for none
   };
   /// The qualifier of the index entry with name id for topic when another
   /// entry has the same name; '' otherwise. REQUIRES the index in topic order,
   /// shared made from it.
-  struct SharedNames {
-    std::vector<SharedName> Entries;
-    std::vector<std::int32_t> First;  // by topic number: the first of its Entries, -1 for none
-  };
   std::string_view AmbiguityQualifier(NameId id, std::int32_t topic, const SharedNames& shared) const;
 
   std::unique_ptr<Utf8Converter> converter_;  // source text to UTF-8, for every topic and name
