@@ -52,16 +52,16 @@ void AppendHtmlText(std::string_view utf8, std::string& out) {
 
 void AppendAnchorName(std::string_view name, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char c : name) {
-    auto b = static_cast<unsigned char>(c);
-    if (IsAnchorChar(b)) {
-      out += c;
-    } else {
-      out += '-';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    }
+  std::size_t plain = 0;  // start of the bytes not yet appended
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    auto b = static_cast<unsigned char>(name[i]);
+    if (IsAnchorChar(b)) continue;
+    out.append(name, plain, i - plain);
+    const char escaped[3] = {'-', kHex[b >> 4], kHex[b & 15]};
+    out.append(escaped, 3);
+    plain = i + 1;
   }
+  out.append(name, plain);
 }
 
 }  // namespace unitdocs

@@ -177,74 +177,137 @@ void HtmlHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   TextHelpWriter::CloseTopic(std::move(writer));
 }
 
-std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
-  std::vector<std::string> anchors(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1);
+void HtmlHelpWriter::PrepareAnchors() {
+  const std::size_t topics = static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1;
+  anchorOf_.assign(topics, 0);
+  numbered_.clear();
   const IndexEntryList& index = *IndexEntries;
   // The first index entry of each topic names the topics without a symbol
   // (the units').
-  std::vector<std::int32_t> firstEntry(anchors.size(), -1);
   for (std::int32_t i = index.Count() - 1; i >= 0; --i) {
     std::int32_t topic = index.EntryAt(i).Topic;
-    if (topic >= 0 && static_cast<std::size_t>(topic) < firstEntry.size()) firstEntry[topic] = i;
+    if (topic >= 0 && static_cast<std::size_t>(topic) < topics) anchorOf_[topic] = kEntryBit | static_cast<std::uint32_t>(i);
   }
-  // The topics that got an anchor, with the hash of the anchor.
-  std::vector<std::pair<std::size_t, std::int32_t>> named;
-  std::vector<const Symbol*> path;
-  for (const TopicRecord* record : Topics) {
-    const std::int32_t topic = record->Topic;
-    if (topic < 0 || static_cast<std::size_t>(topic) >= anchors.size() || !anchors[topic].empty()) continue;
-    std::string anchor;
-    if (topic == MainTopic) {
-      anchor = "Contents";
-    } else if (record->Symbol != nullptr) {
-      // The qualified name: the unit, the records and objects, the name.
-      path.clear();
-      for (const Symbol* s = record->Symbol; s != nullptr && s->Kind != KindNamespace;
-           s = s->Owner() != nullptr ? s->Owner()->OwnerSymbol : nullptr)
-        path.push_back(s);
-      for (auto s = path.rbegin(); s != path.rend(); ++s) {
-        if (!anchor.empty()) anchor += '.';
-        AppendAnchorName(Names().NameText((*s)->NameId), anchor);
+  // The first record of each topic tells its symbol.
+  std::size_t stored = 0;
+  {
+    std::vector<bool> seen(topics, false);
+    for (std::int32_t i = 0; i < Topics.Count(); ++i) {
+      const TopicRecord* record = Topics.ItemAt(i);
+      const std::int32_t topic = record->Topic;
+      if (topic < 0 || static_cast<std::size_t>(topic) >= topics || seen[topic]) continue;
+      seen[topic] = true;
+      ++stored;
+      if (record->Symbol != nullptr) {
+        anchorOf_[topic] = static_cast<std::uint32_t>(i) + 1;
+      } else if (anchorOf_[topic] == 0) {
+        anchorOf_[topic] = kNoSource;
       }
-    } else if (firstEntry[topic] >= 0) {
-      AppendAnchorName(index.NameOf(index.EntryAt(firstEntry[topic])), anchor);
     }
-    if (anchor.empty()) {
-      anchor = "topic";
-      AppendNumber(topic, anchor);
-    }
-    named.emplace_back(std::hash<std::string>{}(anchor), topic);
-    anchors[topic] = std::move(anchor);
+    for (std::size_t topic = 0; topic < topics; ++topic)
+      if (!seen[topic]) anchorOf_[topic] = 0;
   }
-  // Equal hashes side by side, each run in topic order; in a run the first
-  // of each name keeps it, the later ones are numbered. A numbered name
-  // meets no other, since names hold no "~" of their own.
-  using Named = std::pair<std::size_t, std::int32_t>;
+  // Each stored topic as one word: 32 bits of its id's hash above the topic
+  // number. Sorted, equal hashes stand side by side, each run in topic
+  // order; in a run the first of each id keeps it, the later ones are
+  // numbered. A numbered id meets no other, since names hold no "~".
+  std::vector<std::uint64_t> keys;
+  keys.reserve(stored);
+  for (std::size_t topic = 0; topic < topics; ++topic) {
+    if (anchorOf_[topic] == 0) continue;
+    anchor_.clear();
+    AppendBaseAnchor(static_cast<std::int32_t>(topic), anchor_);
+    const std::uint64_t hash = std::hash<std::string_view>{}(anchor_);
+    keys.push_back(((hash ^ (hash >> 32)) << 32) | topic);
+  }
   SortByWordInPlace(
-      named.data(), named.size(), [](const Named& n) { return std::uint64_t{n.first}; },
-      [](const Named& a, const Named& b) { return a.second < b.second; });
-  for (std::size_t i = 0; i < named.size();) {
+      keys.data(), keys.size(), [](std::uint64_t k) { return k; },
+      [](std::uint64_t a, std::uint64_t b) { return a < b; });
+  auto topicOf = [](std::uint64_t key) { return static_cast<std::int32_t>(key & 0xFFFFFFFFu); };
+  std::string other;
+  for (std::size_t i = 0; i < keys.size();) {
     std::size_t end = i + 1;
-    while (end < named.size() && named[end].first == named[i].first) ++end;
+    while (end < keys.size() && (keys[end] >> 32) == (keys[i] >> 32)) ++end;
     for (std::size_t k = i + 1; k < end; ++k) {
-      std::string& anchor = anchors[named[k].second];
+      anchor_.clear();
+      AppendBaseAnchor(topicOf(keys[k]), anchor_);
       std::int32_t earlier = 0;
       for (std::size_t j = i; j < k; ++j) {
-        const std::string& other = anchors[named[j].second];
-        // An earlier one may have been numbered already.
-        if (other.compare(0, anchor.size(), anchor) == 0 && (other.size() == anchor.size() || other[anchor.size()] == '~'))
-          ++earlier;
+        other.clear();
+        AppendBaseAnchor(topicOf(keys[j]), other);
+        if (other == anchor_) ++earlier;
       }
-      if (earlier == 0) continue;
-      anchor += '~';
-      AppendNumber(earlier + 1, anchor);
+      if (earlier != 0) numbered_.emplace_back(topicOf(keys[k]), earlier + 1);
     }
     i = end;
   }
+  std::sort(numbered_.begin(), numbered_.end());
+}
+
+void HtmlHelpWriter::AppendBaseAnchor(std::int32_t topic, std::string& out) {
+  if (topic == MainTopic) {
+    out += "Contents";
+    return;
+  }
+  const std::size_t from = out.size();
+  const std::uint32_t source = anchorOf_[topic];
+  if (source == kNoSource) {
+    // Named by its number below.
+  } else if ((source & kEntryBit) != 0) {
+    const IndexEntryList& index = *IndexEntries;
+    AppendAnchorName(index.NameOf(index.EntryAt(static_cast<std::int32_t>(source & ~kEntryBit))), out);
+  } else {
+    // The qualified name: the unit, the records and objects, the name.
+    const Symbol* symbol = Topics.ItemAt(static_cast<std::int32_t>(source - 1))->Symbol;
+    if (symbol->Kind != KindNamespace) {
+      const std::string& prefix = ScopePrefix(symbol->Owner());
+      out += prefix;
+      if (!prefix.empty()) out += '.';
+      AppendAnchorName(Names().NameText(symbol->NameId), out);
+    }
+  }
+  if (out.size() == from) {
+    out += "topic";
+    AppendNumber(topic, out);
+  }
+}
+
+const std::string& HtmlHelpWriter::ScopePrefix(const Scope* scope) {
+  if (scopeSlots_.empty()) scopeSlots_.resize(kScopeSlots);
+  const auto at = reinterpret_cast<std::uintptr_t>(scope);
+  ScopeSlot& slot = scopeSlots_[((at >> 4) ^ (at >> 14)) % kScopeSlots];
+  if (slot.Owner == scope && !slot.Prefix.empty()) return slot.Prefix;
+  slot.Owner = scope;
+  slot.Prefix.clear();
+  path_.clear();
+  for (const Symbol* s = scope != nullptr ? scope->OwnerSymbol : nullptr; s != nullptr && s->Kind != KindNamespace;
+       s = s->Owner() != nullptr ? s->Owner()->OwnerSymbol : nullptr)
+    path_.push_back(s);
+  for (auto s = path_.rbegin(); s != path_.rend(); ++s) {
+    if (!slot.Prefix.empty()) slot.Prefix += '.';
+    AppendAnchorName(Names().NameText((*s)->NameId), slot.Prefix);
+  }
+  return slot.Prefix;
+}
+
+void HtmlHelpWriter::AppendAnchor(std::int32_t topic, std::string& out) {
+  AppendBaseAnchor(topic, out);
+  if (numbered_.empty()) return;
+  auto at = std::lower_bound(numbered_.begin(), numbered_.end(), std::pair<std::int32_t, std::int32_t>(topic, 0));
+  if (at == numbered_.end() || at->first != topic) return;
+  out += '~';
+  AppendNumber(at->second, out);
+}
+
+std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
+  PrepareAnchors();
+  std::vector<std::string> anchors(anchorOf_.size());
+  for (std::size_t topic = 0; topic < anchors.size(); ++topic)
+    if (HasAnchor(static_cast<std::int32_t>(topic))) AppendAnchor(static_cast<std::int32_t>(topic), anchors[topic]);
   return anchors;
 }
 
-void HtmlHelpWriter::WriteTopicText(TextFile& file, TopicWriter& reader, const std::vector<std::string>& anchors) {
+void HtmlHelpWriter::WriteTopicText(TextFile& file, TopicWriter& reader) {
   Stream& text = *reader.Text;
   // A store that failed tells no size (-1); the failure is reported with the file.
   stored_.resize(static_cast<std::size_t>(std::max<std::int64_t>(text.GetSize(), 0)));
@@ -258,10 +321,11 @@ void HtmlHelpWriter::WriteTopicText(TextFile& file, TopicWriter& reader, const s
     if (end == std::string_view::npos) break;
     std::int32_t topic = 0;
     std::from_chars(rest.data() + mark + 1, rest.data() + end, topic);
-    const bool stored = topic >= 0 && static_cast<std::size_t>(topic) < anchors.size() && !anchors[topic].empty();
-    if (stored) {
+    if (HasAnchor(topic)) {
       file.Write(rest.substr(0, mark));
-      file.Write(anchors[topic]);
+      anchor_.clear();
+      AppendAnchor(topic, anchor_);
+      file.Write(anchor_);
       rest.remove_prefix(end + 1);
     } else {
       // '<a href="#' before the mark and '">' after it: an <a> without a
@@ -278,12 +342,8 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // A store that lost text would give a file that silently lacks it.
   if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
 
-  const std::vector<std::string> anchors = TopicAnchors();
+  PrepareAnchors();
   IndexEntryList& index = *IndexEntries;
-  // Topic order, each topic once: the first record of every stored topic.
-  std::vector<bool> stored(anchors.size(), false);
-  for (const TopicRecord* record : Topics)
-    if (record->Topic >= 0 && static_cast<std::size_t>(record->Topic) < stored.size()) stored[record->Topic] = true;
 
   HelpFileText output(std::move(out));
   TextFile& file = output.File();
@@ -306,11 +366,11 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   std::int32_t listed = 0;
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
-    if (entry.Topic < 0 || static_cast<std::size_t>(entry.Topic) >= stored.size() || !stored[entry.Topic]) continue;
+    if (!HasAnchor(entry.Topic)) continue;
     if (listed % kIndexChunk == 0) file.WriteLine(listed == 0 ? "<ul>" : "</ul>\r\n<ul>");
     ++listed;
     line_.assign("<li><a href=\"#");
-    line_ += anchors[entry.Topic];
+    AppendAnchor(entry.Topic, line_);
     line_ += "\">";
     AppendText(index.NameOf(entry), line_);
     line_ += "</a>";
@@ -326,15 +386,15 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   WritePageMiddle(file);
 
   std::int32_t written = 0;
-  for (std::size_t topic = 0; topic < stored.size(); ++topic) {
-    if (!stored[topic]) continue;
-    std::unique_ptr<TopicWriter> reader = ReopenTopic(static_cast<std::int32_t>(topic));
+  for (std::int32_t topic = 0; static_cast<std::size_t>(topic) < anchorOf_.size(); ++topic) {
+    if (!HasAnchor(topic)) continue;
+    std::unique_ptr<TopicWriter> reader = ReopenTopic(topic);
     if (!reader) continue;
     line_.assign("<section id=\"");
-    line_ += anchors[topic];
+    AppendAnchor(topic, line_);
     line_ += "\">";
     file.WriteLine(line_);
-    WriteTopicText(file, *reader, anchors);
+    WriteTopicText(file, *reader);
     output.NoteRead(*reader);
     file.WriteLine("</section>");
     ReportProgress(++written);

@@ -22,6 +22,7 @@
 
 namespace unitdocs {
 
+class Scope;
 class TextFile;
 
 /// Marks the topic number of a stored link: the byte, the number in
@@ -112,11 +113,43 @@ class HtmlHelpWriter : public TextHelpWriter {
   /// Appends source text to out, in UTF-8 and escaped.
   void AppendText(std::string_view s, std::string& out) { AppendHtmlText(converter_->Convert(s), out); }
 
+  /// Learns which topics are stored and where each one's id comes from,
+  /// and numbers the ids that topics share.
+  void PrepareAnchors();
+  /// True when topic is stored, and so has an id. REQUIRES PrepareAnchors().
+  bool HasAnchor(std::int32_t topic) const {
+    return topic >= 0 && static_cast<std::size_t>(topic) < anchorOf_.size() && anchorOf_[topic] != 0;
+  }
+  /// Appends the id of stored topic to out, without its number.
+  void AppendBaseAnchor(std::int32_t topic, std::string& out);
+  /// Appends the id of stored topic to out.
+  void AppendAnchor(std::int32_t topic, std::string& out);
+
   /// Writes a stored topic's bytes with the ids of its links put in; a link
   /// to a topic that was never stored loses its target.
-  void WriteTopicText(TextFile& file, TopicWriter& reader, const std::vector<std::string>& anchors);
+  void WriteTopicText(TextFile& file, TopicWriter& reader);
 
   std::unique_ptr<Utf8Converter> converter_;
+  // The ids are not kept: each is made again where it is written, from
+  // where it comes from, which a run of many topics keeps in 4 bytes each.
+  // By topic number: 0 when the topic is not stored; else kEntryBit and
+  // the index entry that names it, kNoSource for neither, or 1 plus the
+  // place of its first record among the Topics.
+  static constexpr std::uint32_t kEntryBit = 0x80000000u;
+  static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> anchorOf_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> numbered_;  // topic and number, by topic
+  /// The id part that the members of scope share, their owners' names
+  /// with a dot between; made once for the scopes in use.
+  const std::string& ScopePrefix(const Scope* scope);
+  struct ScopeSlot {
+    const Scope* Owner = nullptr;
+    std::string Prefix;
+  };
+  static constexpr std::size_t kScopeSlots = 1024;
+  std::vector<ScopeSlot> scopeSlots_;
+  std::vector<const Symbol*> path_;
+  std::string anchor_;
   std::string stored_;  // the topic being written, kept to save allocations
   std::string line_;
 };
