@@ -178,10 +178,13 @@ void HtmlHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 }
 
 void HtmlHelpWriter::PrepareAnchors() {
+  // The index settles its order at the first look, and the memory its sort
+  // takes is free again before the tables here take theirs.
+  const IndexEntryList& index = *IndexEntries;
+  if (index.Count() > 0) index.EntryAt(0);
   const std::size_t topics = static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1;
   anchorOf_.assign(topics, 0);
   numbered_.clear();
-  const IndexEntryList& index = *IndexEntries;
   // The first index entry of each topic names the topics without a symbol
   // (the units').
   for (std::int32_t i = index.Count() - 1; i >= 0; --i) {
@@ -207,18 +210,36 @@ void HtmlHelpWriter::PrepareAnchors() {
     for (std::size_t topic = 0; topic < topics; ++topic)
       if (!seen[topic]) anchorOf_[topic] = 0;
   }
-  // Each stored topic as one word: 32 bits of its id's hash above the topic
+  auto hashOf = [this](std::size_t topic) {
+    anchor_.clear();
+    AppendBaseAnchor(static_cast<std::int32_t>(topic), anchor_);
+    const std::uint64_t hash = std::hash<std::string_view>{}(anchor_);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+  };
+  // The ids that may be shared: each id's hash marks a bit of once, or of
+  // twice when that bit of once is marked already. A topic whose bit is
+  // marked twice is one in about nine, and only those are sorted below.
+  std::size_t bits = 64;
+  while (bits < stored * 8) bits *= 2;
+  std::vector<bool> twice(bits, false);
+  {
+    std::vector<bool> once(bits, false);
+    for (std::size_t topic = 0; topic < topics; ++topic) {
+      if (anchorOf_[topic] == 0) continue;
+      const std::size_t bit = hashOf(topic) & (bits - 1);
+      if (once[bit]) twice[bit] = true;
+      once[bit] = true;
+    }
+  }
+  // Each of those as one word: 32 bits of its id's hash above the topic
   // number. Sorted, equal hashes stand side by side, each run in topic
   // order; in a run the first of each id keeps it, the later ones are
   // numbered. A numbered id meets no other, since names hold no "~".
   std::vector<std::uint64_t> keys;
-  keys.reserve(stored);
   for (std::size_t topic = 0; topic < topics; ++topic) {
     if (anchorOf_[topic] == 0) continue;
-    anchor_.clear();
-    AppendBaseAnchor(static_cast<std::int32_t>(topic), anchor_);
-    const std::uint64_t hash = std::hash<std::string_view>{}(anchor_);
-    keys.push_back(((hash ^ (hash >> 32)) << 32) | topic);
+    const std::uint32_t hash = hashOf(topic);
+    if (twice[hash & (bits - 1)]) keys.push_back((std::uint64_t{hash} << 32) | topic);
   }
   SortByWordInPlace(
       keys.data(), keys.size(), [](std::uint64_t k) { return k; },
