@@ -22,9 +22,9 @@ constexpr std::uint32_t kLeastGroupBuffer = 16 * 1024;
 // The groups number about this many at most, each a read of its own...
 constexpr std::int64_t kMostGroups = 32;
 // ...and hold at least this much, so that a small store is one or two reads.
-constexpr std::int64_t kLeastGroup = 1024 * 1024;
+constexpr std::int64_t kLeastGroup = 512 * 1024;
 // The store is read in pieces of this size; a longer record stays where it is.
-constexpr std::uint32_t kWindow = 256 * 1024;
+constexpr std::uint32_t kWindow = 128 * 1024;
 // Fewer records than this on disk are read from the store as they come:
 // the scratch file would cost more than it saves.
 constexpr std::size_t kLeastRecords = 32;

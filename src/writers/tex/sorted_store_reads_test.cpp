@@ -87,7 +87,7 @@ TEST_F(SortedStoreReadsTest, RecordsOnDiskComeBackFromTheScratchFileInTheOrderTa
 TEST_F(SortedStoreReadsTest, AFewRecordsOnDiskAreCopiedToMemory) {
   TempStorage storage(Config(0));
   PagedStream store(storage, 0, 8192, storage.BufferOrder);
-  Fill(store, Varied(2000));
+  Fill(store, Varied(1000));  // about 450 KB
   SortedStoreReads reads(store, topics, storage);
   std::vector<std::size_t> order = PlanShuffled(reads);
   const int filesBefore = dir.FileCount();

@@ -360,15 +360,11 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   // rest of a key is made again from its record where two share them, so
   // that an entry holds no more than the prefix and the record's place.
   constexpr std::size_t kPrefix = 16;
-  std::vector<SortedTopic> sorted;
-  sorted.reserve(count);
   std::string text;
-  std::size_t contents = 0;  // the contents topic's entries, which come first
-  for (std::size_t at = 0; at < count; ++at) {
-    const TopicRecord& record = *Topics.ItemAt(static_cast<std::int32_t>(at));
+  auto entryOf = [this, &text](std::size_t at) {
     SortedTopic topic{};
     topic.Index = static_cast<std::uint32_t>(at);
-    const KeyParts parts = KeyOf(record, text).Parts;
+    const KeyParts parts = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(at)), text).Parts;
     KeyPrefix prefix;
     prefix.Append(parts.Group);
     prefix.Append('\0');
@@ -380,8 +376,35 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
       topic.Prefix[2 * w] = static_cast<std::uint32_t>(words[w] >> 32);
       topic.Prefix[2 * w + 1] = static_cast<std::uint32_t>(words[w]);
     }
-    sorted.push_back(topic);
-    if (record.Topic == kContentsTopic) std::swap(sorted[contents++], sorted.back());
+    return topic;
+  };
+  // The entries of a large set are not all made at once: the records are
+  // dealt by their keys' first two bytes, and the entries of a quarter of
+  // them (or of a few ten thousand) are made and sorted at a time, a range
+  // of leading bytes after another. The contents go first.
+  const std::size_t part = std::max<std::size_t>(count / 4, 32768);
+  const bool whole = count <= part;
+  std::vector<std::uint16_t> lead(whole ? 0 : count);
+  std::vector<std::uint32_t> leads(whole ? 1 : std::size_t{1} << 16, 0);  // records by leading bytes
+  std::vector<SortedTopic> contents;
+  for (std::size_t at = 0; at < count; ++at) {
+    const TopicRecord& record = *Topics.ItemAt(static_cast<std::int32_t>(at));
+    if (record.Topic == kContentsTopic) {
+      contents.push_back(entryOf(at));
+      if (!whole) lead[at] = 0;
+      continue;
+    }
+    if (whole) {
+      ++leads[0];
+      continue;
+    }
+    const KeyParts parts = KeyOf(record, text).Parts;
+    const std::string_view group = parts.Group;
+    const char first = group.empty() ? '\0' : group[0];
+    const char second = group.size() > 1 ? group[1] : group.size() == 1 ? '\0' : parts.Kind;
+    lead[at] = static_cast<std::uint16_t>(static_cast<unsigned char>(UpperChar(first)) << 8 |
+                                          static_cast<unsigned char>(UpperChar(second)));
+    ++leads[lead[at]];
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file. The entries
@@ -414,10 +437,35 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
         first, n, [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[0]} << 32 | topic.Prefix[1]; },
         [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, afterPrefix);
   };
-  sortRange(sorted.data(), contents);
-  sortRange(sorted.data() + contents, count - contents);
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = sorted[i].Index;
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  sortRange(contents.data(), contents.size());
+  for (const SortedTopic& topic : contents) order.push_back(topic.Index);
+  const std::size_t contentsCount = contents.size();
+  contents = {};
+  std::vector<SortedTopic> sorted;
+  for (std::size_t first = 0; first < leads.size();) {
+    // The leading bytes first .. last - 1 make a part.
+    std::size_t last = first, records = 0;
+    while (last < leads.size() && (records == 0 || records + leads[last] <= part)) records += leads[last++];
+    if (records != 0) {
+      sorted.clear();
+      sorted.reserve(records);
+      std::size_t skipped = 0;  // contents records, whose leading bytes stand for none
+      for (std::size_t at = 0; at < count; ++at) {
+        const std::size_t leading = whole ? 0 : lead[at];
+        if (leading < first || leading >= last) continue;
+        if (leading == 0 && skipped < contentsCount && Topics.ItemAt(static_cast<std::int32_t>(at))->Topic == kContentsTopic) {
+          ++skipped;
+          continue;
+        }
+        sorted.push_back(entryOf(at));
+      }
+      sortRange(sorted.data(), sorted.size());
+      for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
+    }
+    first = last;
+  }
   return order;
 }
 
@@ -496,29 +544,6 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   const std::vector<std::uint32_t> order = SortTopics();
   ReturnFreeMemory();
   auto recordAt = [this, &order](std::int32_t i) { return Topics.ItemAt(static_cast<std::int32_t>(order[static_cast<std::size_t>(i)])); };
-  // Which names more than one entry has is counted over the whole index
-  // beforehand: in topic order such entries need not stand side by side.
-  SharedNames shared;
-  {
-    std::vector<std::uint8_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
-    shared.Shared.assign(nameUses.size(), false);
-    for (const IndexEntry* entry : index) {
-      const NameId id = entry->NameId;
-      if (id < 0 || static_cast<std::size_t>(id) >= nameUses.size()) continue;
-      std::uint8_t& uses = nameUses[static_cast<std::size_t>(id)];
-      if (uses < 2 && ++uses == 2) shared.Shared[static_cast<std::size_t>(id)] = true;
-    }
-    // Topic numbers come densely from the run's counter: the first entry of
-    // each is found by its number, up to a bound that keeps the map within a
-    // few entries per topic; past it they are searched.
-    const std::int64_t mapped = std::min<std::int64_t>(std::int64_t{HighestTopic} + 1, 4 * std::int64_t{Topics.Count()} + 1024);
-    shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>(mapped, 0)), -1);
-    for (std::int32_t i = index.Count(); i-- > 0;) {
-      const std::int32_t topic = index.EntryAt(i).Topic;
-      if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) shared.First[static_cast<std::size_t>(topic)] = i;
-    }
-  }
-
   // Each topic's markup is composed in line and written in one piece.
   std::string line, item;
   std::string keyText;  // a key kept as text, which the parts view
@@ -560,6 +585,29 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     reads.Prepare();
     ReturnFreeMemory();
   }
+  // Which names more than one entry has is counted over the whole index
+  // beforehand: in topic order such entries need not stand side by side.
+  SharedNames shared;
+  {
+    std::vector<std::uint8_t> nameUses(static_cast<std::size_t>(Names().Count()), 0);
+    shared.Shared.assign(nameUses.size(), false);
+    for (const IndexEntry* entry : index) {
+      const NameId id = entry->NameId;
+      if (id < 0 || static_cast<std::size_t>(id) >= nameUses.size()) continue;
+      std::uint8_t& uses = nameUses[static_cast<std::size_t>(id)];
+      if (uses < 2 && ++uses == 2) shared.Shared[static_cast<std::size_t>(id)] = true;
+    }
+    // Topic numbers come densely from the run's counter: the first entry of
+    // each is found by its number, up to a bound that keeps the map within a
+    // few entries per topic; past it they are searched.
+    const std::int64_t mapped = std::min<std::int64_t>(std::int64_t{HighestTopic} + 1, 4 * std::int64_t{Topics.Count()} + 1024);
+    shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>(mapped, 0)), -1);
+    for (std::int32_t i = index.Count(); i-- > 0;) {
+      const std::int32_t topic = index.EntryAt(i).Topic;
+      if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) shared.First[static_cast<std::size_t>(topic)] = i;
+    }
+  }
+
   // Where the stored text of each topic lies is found a few places ahead,
   // when its fetch is asked for, and kept until the topic is written.
   constexpr std::int32_t kAhead = 8;
