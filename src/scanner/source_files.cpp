@@ -343,9 +343,14 @@ void Scanner::ReadSourceLine() {
   bool tab = false;
   const int tabSize = static_cast<std::uint8_t>(TabSize);
   const bool expandTabs = ExpandTabs && tabSize != 0;
-  // A line ends at LF, CR LF or a lone CR; a Ctrl-Z ends the file.
+  // A line ends at LF, CR LF or a lone CR; a Ctrl-Z ends the file. Before
+  // each read the line is the copy as far as it goes: a read that fails
+  // reports it, and the read replaces the block the last line may lie in.
   for (;;) {
-    if (bufferPos_ == bufferLength_ && !FillBuffer()) break;
+    if (bufferPos_ == bufferLength_) {
+      line_ = lineCopy_;
+      if (!FillBuffer()) break;
+    }
     const char* start = buffer_.data() + bufferPos_;
     const char* end = buffer_.data() + bufferLength_;
     const char* p = FindLineEnd(start, end, tab);
@@ -368,7 +373,10 @@ void Scanner::ReadSourceLine() {
     if (*p == kCtrlZ) break;
     ++bufferPos_;
     if (*p == '\r') {
-      if (bufferPos_ == bufferLength_) FillBuffer();
+      if (bufferPos_ == bufferLength_) {
+        line_ = lineCopy_;
+        FillBuffer();
+      }
       if (bufferPos_ < bufferLength_ && buffer_[bufferPos_] == '\n') ++bufferPos_;
     }
     break;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -135,6 +136,52 @@ TEST(LineReader, AnEndOfFileInTheNextBlockIsReportedWithTheLastLine) {
   t.ScanText(text);
   EXPECT_TRUE(t.EndedAtEndOfFile());
   EXPECT_NE(t.console.str().find("Unexpected end of file\nlastline\n"), std::string::npos) << t.console.str().substr(0, 200);
+}
+
+// The descriptor open on path, found among the process's own.
+int DescriptorOf(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(path))
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+TEST(LineReader, AReadThatFailsWithinALineReportsTheLineAsFarAsItWasRead) {
+  // The first 64 KB block ends in the CR of "  AB = 2;", so the next block
+  // is read to see whether an LF follows it, and that read fails. The report
+  // shows that line, not the line before it (read in place, or into the copy
+  // the line reader keeps, whose bytes the new line overwrites).
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    const std::string before = std::string("  LongerNameHere = 1;") + lineEnd;
+    std::string text = std::string("unit T;") + lineEnd;
+    while (text.size() + before.size() + 10 < 65536 - 4) text += std::string("ab") + lineEnd;
+    text.resize(65536 - before.size() - 10, ' ');
+    text += before + "  AB = 2;\r\nimplementation\r\n";
+    ASSERT_EQ(text[65535], '\r');
+    ScratchDir dir;
+    const std::string path = dir.Write("T.PAS", text);
+    TestScanner t;
+    t.scanner.OpenSourceFile(path);
+    try {
+      do {
+        t.scanner.NextToken();
+      } while (t.scanner.TokenText != "LongerNameHere");
+      // Reads on the file's descriptor fail from here on.
+      const int fd = DescriptorOf(path);
+      ASSERT_GE(fd, 0);
+      const int writeOnly = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      ASSERT_EQ(::dup2(writeOnly, fd), fd);
+      ::close(writeOnly);
+      for (;;) t.scanner.NextToken();
+    } catch (const RunEnd& end) {
+      t.exitCode = end.ExitCode();
+    }
+    EXPECT_EQ(t.exitCode, 1);
+    const std::string report = t.console.str();
+    EXPECT_NE(report.find(") Disk read error\n  AB = 2;\n"), std::string::npos) << lineEnd[0] + 0 << report;
+  }
 }
 
 TEST(Includes, ReadingResumesAfterTheDirectiveWhereverItsLineLies) {
