@@ -45,7 +45,7 @@ char MemberKindCode(const Symbol& symbol) {
   return kOtherKind;
 }
 
-const char* KindName(char kind) {
+std::string_view KindName(char kind) {
   switch (kind) {
     case kFieldKind: return "Fields";
     case kMethodKind: return "Methods";
@@ -385,8 +385,10 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   const std::size_t part = std::max<std::size_t>(count / 4, 32768);
   const bool whole = count <= part;
   std::vector<std::uint16_t> lead(whole ? 0 : count);
-  std::vector<std::uint32_t> leads(whole ? 1 : std::size_t{1} << 16, 0);  // records by leading bytes
-  std::vector<SortedTopic> contents;
+  std::vector<std::uint32_t> leads(whole ? 0 : std::size_t{1} << 16, 0);  // records by leading bytes
+  std::vector<SortedTopic> contents, sorted;
+  // A set sorted whole has its entries made here.
+  if (whole) sorted.reserve(count);
   for (std::size_t at = 0; at < count; ++at) {
     const TopicRecord& record = *Topics.ItemAt(static_cast<std::int32_t>(at));
     if (record.Topic == kContentsTopic) {
@@ -395,7 +397,7 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
       continue;
     }
     if (whole) {
-      ++leads[0];
+      sorted.push_back(entryOf(at));
       continue;
     }
     const KeyParts parts = KeyOf(record, text).Parts;
@@ -443,7 +445,11 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   for (const SortedTopic& topic : contents) order.push_back(topic.Index);
   const std::size_t contentsCount = contents.size();
   contents = {};
-  std::vector<SortedTopic> sorted;
+  if (whole) {
+    sortRange(sorted.data(), sorted.size());
+    for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
+    return order;
+  }
   for (std::size_t first = 0; first < leads.size();) {
     // The leading bytes first .. last - 1 make a part.
     std::size_t last = first, records = 0;
@@ -453,7 +459,7 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
       sorted.reserve(records);
       std::size_t skipped = 0;  // contents records, whose leading bytes stand for none
       for (std::size_t at = 0; at < count; ++at) {
-        const std::size_t leading = whole ? 0 : lead[at];
+        const std::size_t leading = lead[at];
         if (leading < first || leading >= last) continue;
         if (leading == 0 && skipped < contentsCount && Topics.ItemAt(static_cast<std::int32_t>(at))->Topic == kContentsTopic) {
           ++skipped;
@@ -529,6 +535,7 @@ std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic
 }
 
 WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
+  using namespace std::string_view_literals;
   // A store that lost text would give a file that silently lacks it.
   if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
 
@@ -554,10 +561,10 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     const TopicRecord& first = *recordAt(0);
     currentGroup = KeyOf(first, keyText).Parts.Group;
     AppendEscaped(line, currentGroup);
-    line += "}{";
+    line += "}{"sv;
     AppendEscaped(line, Names().NameText(UnitNameOf(first)));
   } else {
-    line += "}{";
+    line += "}{"sv;
   }
   line += '}';
   file.Write(line);
@@ -646,54 +653,54 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       AppendEscaped(item, parts.Item);
       line.clear();
       if (parts.Group != currentGroup) {
-        line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{";
+        line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv;
         if (parts.Group == parts.Item)
           line += item;
         else
           AppendEscaped(line, parts.Group);
-        line += "}{";
+        line += "}{"sv;
         AppendEscaped(line, Names().NameText(UnitNameOf(record)));
-        line += "}\r\n";
+        line += "}\r\n"sv;
         currentGroup = parts.Group;
         lastKind = kNoKind;
       }
-      line += "\r\n";
+      line += "\r\n"sv;
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
       // A symbol's name is the item of its key; any other item is looked up.
       const NameId itemName = key.Item != NoName ? key.Item : Names().Lookup(parts.Item);
       const std::string_view qualifier = AmbiguityQualifier(itemName, topic, shared);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
-          line += "\\newgroup{";
+          line += "\\newgroup{"sv;
           line += KindName(parts.Kind);
-          line += "}\r\n";
+          line += "}\r\n"sv;
           lastKind = parts.Kind;
         }
-        line += "\\begin{helptopic}{";
+        line += "\\begin{helptopic}{"sv;
         line += item;
-        line += "}{";
+        line += "}{"sv;
         AppendEscaped(line, qualifier);
-        line += "}{";
+        line += "}{"sv;
         AppendRef(topic, line);
-        line += "}{";
+        line += "}{"sv;
         if (parts.Kind != kNoKind) line += item;
-        line += "}\r\n";
+        line += "}\r\n"sv;
         output.Put(line);
         const std::string_view staged = reads.Take(stored.Number);
         if (!staged.empty())
           output.Put(staged);
         else
           output.PutStored(*Text, offset, length);
-        output.Put("\\end{helptopic}\r\n");
+        output.Put("\\end{helptopic}\r\n"sv);
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
-        line += "\\reftopic{";
+        line += "\\reftopic{"sv;
         line += item;
-        line += "}{";
+        line += "}{"sv;
         AppendEscaped(line, qualifier);
-        line += "}{";
+        line += "}{"sv;
         AppendRef(topic, line);
-        line += "}\r\n";
+        line += "}\r\n"sv;
         output.Put(line);
       }
     }
