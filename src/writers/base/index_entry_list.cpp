@@ -91,9 +91,7 @@ void IndexEntryList::SettleAppended() const {
       settled_ = count;
       return;
     }
-    std::vector<SortSlot> slots;
-    if (OrderBySlots(slots)) {
-      for (std::int32_t i = 0; i < count; ++i) first[i] = slots[static_cast<std::size_t>(i)].Entry;
+    if (OrderInPlace()) {
       settled_ = count;
       return;
     }
@@ -158,6 +156,37 @@ bool IndexEntryList::OrderBySlots(std::vector<SortSlot>& slots) const {
     SortByWordInPlace(
         slots.data(), slots.size(), [](const SortSlot& slot) { return slot.Key; },
         [](const SortSlot& a, const SortSlot& b) { return a.Entry->Sequence < b.Entry->Sequence; });
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool IndexEntryList::OrderInPlace() const {
+  const std::int32_t count = Count();
+  if (SortMode == SortByName && !RankNames()) return false;
+  try {
+    std::vector<std::uint64_t> seen((static_cast<std::size_t>(count) + 63) / 64, 0);
+    IndexEntry** items = const_cast<IndexEntryList*>(this)->Base::begin();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::int32_t at = items[i]->Sequence - 1;
+      if (at < 0 || at >= count) return false;
+      std::uint64_t& word = seen[static_cast<std::size_t>(at) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+      if (word & bit) return false;
+      word |= bit;
+    }
+    const bool byName = SortMode == SortByName;
+    const std::uint32_t* rank = rank_.data();
+    SortByWordInPlace(
+        items, static_cast<std::size_t>(count),
+        [byName, rank](const IndexEntry* e) {
+          // The topic with its sign bit flipped orders as an unsigned number.
+          const std::uint64_t topic = static_cast<std::uint32_t>(e->Topic) ^ 0x80000000u;
+          const std::uint64_t r = byName ? rank[static_cast<std::size_t>(e->NameId + 1)] : 0u;
+          return r << 32 | topic;
+        },
+        [](const IndexEntry* a, const IndexEntry* b) { return a->Sequence < b->Sequence; });
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -174,6 +174,11 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// must be ranked); false when an entry's Sequence or name is not one the
   /// list gave, or memory is short.
   bool OrderBySlots(std::vector<SortSlot>& slots) const;
+  /// Puts every entry in the order of the sort mode, Sequence breaking
+  /// ties, as OrderBySlots does, in the list itself: only a bit for each
+  /// entry beside it (and the names' ranks). False, the list untouched, when
+  /// OrderBySlots would be.
+  bool OrderInPlace() const;
   /// Makes rank_[id + 1] the place of name id among all the pool's names in
   /// key order (equal keys, equal ranks), unless it is so already; false
   /// when memory is short or an entry holds an id the pool never gave.
