@@ -32,9 +32,13 @@ struct Replacements {
 
 const Replacements kReplacements;
 
-bool IsAnchorChar(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-}
+// The bytes that an id holds as they are: letters, digits, "_" and ".".
+constexpr std::array<bool, 256> kAnchorChars = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0; c < 256; ++c)
+    plain[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+  return plain;
+}();
 
 }  // namespace
 
@@ -55,7 +59,7 @@ void AppendAnchorName(std::string_view name, std::string& out) {
   std::size_t plain = 0;  // start of the bytes not yet appended
   for (std::size_t i = 0; i < name.size(); ++i) {
     auto b = static_cast<unsigned char>(name[i]);
-    if (IsAnchorChar(b)) continue;
+    if (kAnchorChars[b]) continue;
     out.append(name, plain, i - plain);
     const char escaped[3] = {'-', kHex[b >> 4], kHex[b & 15]};
     out.append(escaped, 3);
