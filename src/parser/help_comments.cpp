@@ -80,7 +80,13 @@ std::string Parser::CleanComment(std::string_view text) const {
   return out;
 }
 
-void Parser::HideHook() { ParseToggle("#Z", scan().TokenText, Hidden); }
+void Parser::HideHook() {
+  // Every comment piece comes here, and few are markup: "#" must follow the
+  // brace or the "(*" for the toggle to be read at all.
+  const std::string& text = scan().TokenText;
+  if (text.size() < 3 || !((text[0] == '{' && text[1] == '#') || (text[0] == '(' && text[2] == '#'))) return;
+  ParseToggle("#Z", text, Hidden);
+}
 
 bool Parser::HandleComment(bool& resumeAtComment) {
   Scanner& s = scan();

@@ -115,8 +115,11 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
       std::vector<std::uint32_t>().swap(lastOfName_);
     } else {
       const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
+      // Nearly every new name lies past the end: the room already reserved
+      // is filled at once, so that the vector is resized only as it grows.
       if (slot >= lastOfName_.size())
-        lastOfName_.resize(std::max<std::size_t>(slot + 1, names_.Count()), SymbolBlocks::kNone);
+        lastOfName_.resize(std::max({slot + 1, static_cast<std::size_t>(names_.Count()), lastOfName_.capacity()}),
+                           SymbolBlocks::kNone);
       symbol->previousOfName_ = ChainOf(lastOfName_[slot]);
       lastOfName_[slot] = number;
     }
