@@ -102,6 +102,14 @@ bool Parser::HandleComment(bool& resumeAtComment) {
           s.TokenText.clear();
         }
         continued = s.InComment;
+        if (!continued && IsControlOrBlank(s.LookaheadChar) && !(EchoDeclaration && !Hidden)) {
+          // A comment of one piece with a blank or the line end after it:
+          // nothing is echoed, and what follows it up to the next token that
+          // counts is passed in place, as the caller would pass it next.
+          s.NextTokenPastBlanks(true);
+          resumeAtComment = true;
+          return false;
+        }
         EchoToken();
       } while (s.InComment);
       if (continued) {
