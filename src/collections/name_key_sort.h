@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "collections/bucket_deal.h"
@@ -153,22 +155,28 @@ class Sorter {
 /// Sorts items [0, n) by keyOf(item), a std::string_view, in the order of
 /// CompareNameKeys; items with equal keys keep their order. Items are
 /// copied, so they should be small (an index, a pointer). Allocates 16 bytes
-/// and one item per item while it runs (std::bad_alloc when that fails, with the
-/// items as they were).
+/// per item while it runs, and one item per item more for an item larger
+/// than 8 bytes (std::bad_alloc when that fails, with the items as they were).
 template <class Item, class KeyOf>
 void SortByNameKey(Item* items, std::size_t n, KeyOf keyOf) {
   using namespace name_key_sort_detail;
   if (n < 2) return;
   std::vector<Slot> slots(n);
-  std::vector<Item> sorted(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::string_view key = keyOf(items[i]);
     slots[i] = {WordAt(key, 0), static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(i)};
   }
   Sorter<Item, KeyOf> sorter(items, keyOf, slots);
   sorter.SortRange(0, n, 0);
-  for (std::size_t i = 0; i < n; ++i) sorted[i] = items[slots[i].Index];
-  std::copy(sorted.begin(), sorted.end(), items);
+  if constexpr (sizeof(Item) <= sizeof(std::uint64_t) && std::is_trivially_copyable_v<Item>) {
+    // Each slot's word, done with, holds its item until all are placed.
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(&slots[i].Word, &items[slots[i].Index], sizeof(Item));
+    for (std::size_t i = 0; i < n; ++i) std::memcpy(&items[i], &slots[i].Word, sizeof(Item));
+  } else {
+    std::vector<Item> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = items[slots[i].Index];
+    std::copy(sorted.begin(), sorted.end(), items);
+  }
 }
 
 }  // namespace unitdocs
