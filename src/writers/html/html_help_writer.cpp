@@ -219,14 +219,20 @@ void HtmlHelpWriter::PrepareAnchors() {
   // The ids that may be shared: each id's hash marks a bit of once, or of
   // twice when that bit of once is marked already. A topic whose bit is
   // marked twice is one in about nine, and only those are sorted below.
+  // The hashes are kept meanwhile in the order of the stored topics; they
+  // take the room that the index's sort has just given back.
   std::size_t bits = 64;
   while (bits < stored * 8) bits *= 2;
   std::vector<bool> twice(bits, false);
+  std::vector<std::uint32_t> hashes;
+  hashes.reserve(stored);
   {
     std::vector<bool> once(bits, false);
     for (std::size_t topic = 0; topic < topics; ++topic) {
       if (anchorOf_[topic] == 0) continue;
-      const std::size_t bit = hashOf(topic) & (bits - 1);
+      const std::uint32_t hash = hashOf(topic);
+      hashes.push_back(hash);
+      const std::size_t bit = hash & (bits - 1);
       if (once[bit]) twice[bit] = true;
       once[bit] = true;
     }
@@ -236,11 +242,12 @@ void HtmlHelpWriter::PrepareAnchors() {
   // order; in a run the first of each id keeps it, the later ones are
   // numbered. A numbered id meets no other, since names hold no "~".
   std::vector<std::uint64_t> keys;
-  for (std::size_t topic = 0; topic < topics; ++topic) {
+  for (std::size_t topic = 0, k = 0; topic < topics; ++topic) {
     if (anchorOf_[topic] == 0) continue;
-    const std::uint32_t hash = hashOf(topic);
+    const std::uint32_t hash = hashes[k++];
     if (twice[hash & (bits - 1)]) keys.push_back((std::uint64_t{hash} << 32) | topic);
   }
+  std::vector<std::uint32_t>().swap(hashes);
   SortByWordInPlace(
       keys.data(), keys.size(), [](std::uint64_t k) { return k; },
       [](std::uint64_t a, std::uint64_t b) { return a < b; });
