@@ -271,10 +271,14 @@ std::uint8_t Scanner::KeywordCode(std::string_view word) const {
   }
   std::uint64_t low, high;
   PackWord(word, low, high);
-  for (std::size_t slot = PackedSlotOf(low, high, word.size());; slot = (slot + 1) & (kPackedSlots - 1)) {
+  return PackedCode(low, high, word.size());
+}
+
+std::uint8_t Scanner::PackedCode(std::uint64_t low, std::uint64_t high, std::size_t length) const {
+  for (std::size_t slot = PackedSlotOf(low, high, length);; slot = (slot + 1) & (kPackedSlots - 1)) {
     const PackedKeyword& k = packedKeywords_[slot];
     if (k.Length == 0) return TokIdentifier;
-    if (k.Length == word.size() && k.Low == low && k.High == high) return k.Code;
+    if (k.Length == length && k.Low == low && k.High == high) return k.Code;
   }
 }
 
@@ -336,6 +340,7 @@ void Scanner::ReadCurrentToken() {
     const char c = CurrentChar;
     const char next = LookaheadChar;
     bool pair = false;
+    int wordStart = -1;  // where a word token begins in the line
     switch (kCharKinds[static_cast<unsigned char>(c)]) {
       case KindLineEnd:
         TokenText.assign("\r\n");
@@ -364,6 +369,7 @@ void Scanner::ReadCurrentToken() {
         break;
       case KindWord:
         TokenClass = ClassWord;
+        wordStart = LinePos - 1;
         TakeRunFromCurrent(IsWordChar);
         break;
       case KindBrace: ReadCommentStart(false); break;
@@ -373,6 +379,10 @@ void Scanner::ReadCurrentToken() {
         TokenClass = ClassWord;
         AppendToken(c);
         break;
+    }
+    if (wordStart >= 0) {
+      SetLineWordCode(wordStart);
+      return;
     }
   } else {
     ReadSkippedText();
@@ -391,6 +401,43 @@ void Scanner::SetWordCode() {
   } else {
     TokenCode = MayBeKeyword(TokenText) ? KeywordCode(TokenText) : static_cast<std::uint8_t>(TokIdentifier);
   }
+}
+
+void Scanner::SetLineWordCode(int start) {
+  const std::size_t n = TokenText.size();
+  if (n == 1) {
+    SetWordCode();
+    return;
+  }
+  if (!MayBeKeyword(TokenText)) {
+    TokenCode = TokIdentifier;
+    return;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n <= kMaxPacked && !packedTooFew_ && lineLength_ >= 8) {
+      // The word is letters, digits and "_", all ASCII: each half is loaded
+      // as eight bytes of the line and cut to its length, as PackWord packs
+      // it. Near the line's end the eight bytes that end the line are
+      // loaded, and shifted down to the half's first character.
+      const char* line = line_.data();
+      const auto half = [line, this](int at, std::size_t count) {
+        std::uint64_t word;
+        const int room = lineLength_ - at;
+        if (room >= 8) {
+          std::memcpy(&word, line + at, 8);
+        } else {
+          std::memcpy(&word, line + lineLength_ - 8, 8);
+          word >>= 8 * (8 - room);
+        }
+        return count < 8 ? word & ((std::uint64_t{1} << (8 * count)) - 1) : word;
+      };
+      const std::uint64_t low = half(start, n < 8 ? n : 8);
+      const std::uint64_t high = n > 8 ? half(start + 8, n - 8) : 0;
+      TokenCode = PackedCode(AsciiUpperWord(low), AsciiUpperWord(high), n);
+      return;
+    }
+  }
+  TokenCode = KeywordCode(TokenText);
 }
 
 void Scanner::NextTokenPastBlanks(bool passLineEnds) {
@@ -455,11 +502,16 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
           return;
         }
         TokenClass = ClassWord;
-        if (kind == KindSingle)
-          AppendToken(c);
-        else
+        if (kind == KindSingle) {
+          // A symbol of its own: never a letter.
+          TokenText.push_back(c);
+          const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(c)];
+          TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
+        } else {
+          const int start = LinePos - 1;
           TakeRunFromCurrent(IsWordChar);
-        SetWordCode();
+          SetLineWordCode(start);
+        }
         return;
       }
     }

@@ -365,6 +365,9 @@ class Scanner {
   void ReadCurrentToken();
   /// TokenCode of the word token in TokenText.
   void SetWordCode();
+  /// SetWordCode for a word token read from the current line, where it
+  /// begins at index start.
+  void SetLineWordCode(int start);
   void AppendToken(char c) {
     if (TokenText.size() < MaxTokenLength) TokenText.push_back(c);
   }
@@ -438,6 +441,8 @@ class Scanner {
   static void PackWord(std::string_view word, std::uint64_t& low, std::uint64_t& high);
   /// The code of a keyword, or TokIdentifier.
   std::uint8_t KeywordCode(std::string_view word) const;
+  /// The code of the packed keyword of length characters, or TokIdentifier.
+  std::uint8_t PackedCode(std::uint64_t low, std::uint64_t high, std::size_t length) const;
   std::vector<std::unique_ptr<FileFrame>> frames_;  // slot k-1 holds depth k
   // The current line: in the read buffer, or in lineCopy_ when it did not
   // lie there whole with its CR, or needed its tabs expanded.

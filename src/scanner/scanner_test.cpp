@@ -282,32 +282,65 @@ TEST(Tokens, LevelNineTableHoldsEveryTextInShortChains) {
 }
 
 // Keywords are told apart through a packed copy of the table; whatever is
-// added, a word must get the code the dictionary holds for it.
+// added, a word must get the code the dictionary holds for it, wherever it
+// stands in its line (a word read in place is packed from the line: near
+// its end, in a line of fewer than eight bytes, across the half's end) and
+// whichever way it is read.
 TEST(Tokens, EveryWordGetsTheCodeTheKeywordTableHolds) {
+  const std::vector<std::string> source = {
+      "abcdefghijklmnop", "abcdefghijklmnopqrst", "abcdefghijklmnoq", "abcdefghijklmnopqrs", "End",
+      "ends", "en", "BEGIN", "begun", "kw0", "kw149", "kw150", "Kw_0", "implementation", "implementatio",
+      "Function", "functions", "Of", "oF1", "constructor", "ABCDEFGH", "abcdefghi"};
+  // Each word with blanks and symbols around it as lines lay it out.
+  const std::vector<std::pair<std::string, std::string>> layouts = {
+      {" ", "  \r\n"}, {"", "\r\n"}, {"  ", ";\r\n"}, {"x:=", "^\r\n"}, {"", "; { a comment after it }\r\n"}};
   for (int extra : {0, 150}) {  // 150 more than the packed copy holds
-    TestScanner t;
-    t.scanner.AddKeyword("ABCDEFGHIJKLMNOP", 70);       // 16 characters, the most packed
-    t.scanner.AddKeyword("ABCDEFGHIJKLMNOPQRST", 71);   // longer
-    t.scanner.AddKeyword("end", 0x1C8);                 // registered again: the later wins, one byte of it
-    for (int i = 0; i < extra; ++i) t.scanner.AddKeyword("KW" + std::to_string(i), 72);
-    std::string source = "abcdefghijklmnop abcdefghijklmnopqrst abcdefghijklmnoq abcdefghijklmnopqrs\r\n"
-                         "End ends en BEGIN begun kw0 kw149 kw150 Kw_0 implementation implementatio";
-    std::vector<std::string> words;
-    std::vector<int> codes;
-    for (const Token& token : Significant(t.ScanText(source + "\r\n"))) {
-      words.push_back(token.Text);
-      codes.push_back(token.Code);
+    for (const auto& [before, after] : layouts) {
+      for (bool inPlace : {false, true}) {
+        TestScanner t;
+        t.scanner.AddKeyword("ABCDEFGHIJKLMNOP", 70);       // 16 characters, the most packed
+        t.scanner.AddKeyword("ABCDEFGHIJKLMNOPQRST", 71);   // longer
+        t.scanner.AddKeyword("end", 0x1C8);                 // registered again: the later wins, one byte of it
+        t.scanner.AddKeyword("abcdefgh", 73);               // eight characters: one half whole
+        for (int i = 0; i < extra; ++i) t.scanner.AddKeyword("KW" + std::to_string(i), 72);
+        std::string text;
+        for (const std::string& word : source) text += before + word + after;
+        text += "\r\n";
+        std::vector<std::string> words;
+        std::vector<int> codes;
+        Scanner& s = t.scanner;
+        s.OpenSourceText("TEST.PAS", text);
+        try {
+          for (;;) {
+            if (inPlace)
+              s.NextTokenPastBlanks(true);
+            else
+              s.NextToken();
+            if (s.ScanActive && s.TokenClass == ClassWord && IsWordStart(s.TokenText[0]) && s.TokenText != "x") {
+              words.push_back(s.TokenText);
+              codes.push_back(s.TokenCode);
+            }
+          }
+        } catch (const RunEnd&) {
+        }
+        const std::string where = " with " + std::to_string(extra) + " more, in \"" + before + "word" + after +
+                                  "\"" + (inPlace ? " in place" : "");
+        ASSERT_EQ(words, source) << where;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+          std::uint32_t value = 0;
+          const int expected = DictLookup(s.KeywordTable, words[i], value) ? static_cast<int>(value) : TokIdentifier;
+          EXPECT_EQ(codes[i], expected) << words[i] << where;
+        }
+        EXPECT_EQ(codes[0], 70) << where;
+        EXPECT_EQ(codes[1], 71) << where;
+        EXPECT_EQ(codes[4], 0xC8) << where;
+        EXPECT_EQ(codes[9], extra ? 72 : TokIdentifier) << where;
+        EXPECT_EQ(codes[15], TokFunction) << where;
+        EXPECT_EQ(codes[16], TokIdentifier) << where;
+        EXPECT_EQ(codes[20], 73) << where;
+        EXPECT_EQ(codes[21], TokIdentifier) << where;
+      }
     }
-    ASSERT_EQ(words.size(), 15u);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      std::uint32_t value = 0;
-      const int expected = DictLookup(t.scanner.KeywordTable, words[i], value) ? static_cast<int>(value) : TokIdentifier;
-      EXPECT_EQ(codes[i], expected) << words[i] << " with " << extra << " more";
-    }
-    EXPECT_EQ(codes[0], 70);
-    EXPECT_EQ(codes[1], 71);
-    EXPECT_EQ(codes[4], 0xC8);
-    EXPECT_EQ(codes[9], extra ? 72 : TokIdentifier);
   }
 }
 
