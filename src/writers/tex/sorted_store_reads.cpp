@@ -180,9 +180,11 @@ bool SortedStoreReads::CopyRecords() {
   return scratch_->Status() == StreamOk;
 }
 
+std::int64_t SortedStoreReads::FileStart(std::size_t group) const { return total_ - groupStart_[group + 1]; }
+
 void SortedStoreReads::WriteOut(std::size_t group) {
   if (held_[group] == 0) return;
-  scratch_->Seek(groupStart_[group] + written_[group]);
+  scratch_->Seek(FileStart(group) + written_[group]);
   scratch_->Write(buffers_.get() + group * groupBuffer_, held_[group]);
   written_[group] += held_[group];
   held_[group] = 0;
@@ -198,11 +200,19 @@ std::string_view SortedStoreReads::Take(std::size_t number) {
     group = static_cast<std::size_t>(std::upper_bound(groupStart_.begin(), groupStart_.end() - 1, at) - groupStart_.begin()) - 1;
   if (group != loaded_) {
     loaded_ = group;
-    scratch_->Seek(groupStart_[group]);
+    scratch_->Seek(FileStart(group));
     scratch_->Read(group_.get(), static_cast<std::size_t>(groupStart_[group + 1] - groupStart_[group]));
     // The records of a group that cannot be read back come from the store.
     loadFailed_ = scratch_->Status() != StreamOk;
-    if (loadFailed_) scratch_->Reset();
+    if (loadFailed_) {
+      scratch_->Reset();
+    } else {
+      // The group ends the file: its room goes back to the disk before its
+      // records go to the help file, which may lie on the same disk.
+      scratch_->Seek(FileStart(group));
+      scratch_->Truncate();
+      if (scratch_->Status() != StreamOk) scratch_->Reset();
+    }
   }
   if (loadFailed_) return {};
   return {reinterpret_cast<const char*>(group_.get()) + (at - groupStart_[group]), topics_.Made(number)->Length};

@@ -7,6 +7,11 @@
 // through the store in the order they lie there, into a scratch file in
 // groups by the order they will be taken in; each group then comes back in
 // one read. A store of at most one group's size is copied to memory instead.
+//
+// The scratch file holds the groups from the last to the first, and each
+// one is cut off the file's end once it is read: it holds only text that
+// the help file has yet to receive, so that the two together never need
+// more disk than the help file alone will at its end.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +63,8 @@ class SortedStoreReads {
   /// buffer out when it is full; false when the store or the scratch file failed.
   bool CopyRecords();
   void WriteOut(std::size_t group);
+  /// Where group lies in the scratch file: after the later groups.
+  std::int64_t FileStart(std::size_t group) const;
 
   PagedStream& store_;
   const TopicList& topics_;
@@ -69,10 +76,10 @@ class SortedStoreReads {
   std::int64_t groupLimit_ = 0;  // the bytes of one group at most
   // By record number, 0 for a record left in the store; else, until the
   // records are copied, the record's group plus 1, and after, where it
-  // starts in the copies plus 1 (in the scratch file, or in group_ when
-  // they are in memory).
+  // starts among the copies plus 1 (in the order they are taken, or in
+  // group_ when they are in memory).
   std::vector<std::uint32_t> placed_;
-  std::vector<std::int64_t> groupStart_;   // in the scratch file, and one past the last group
+  std::vector<std::int64_t> groupStart_;   // among the copies in taking order, and one past the last group
   std::int64_t total_ = 0;
   std::size_t records_ = 0;  // planned to be copied
   bool staged_ = false;

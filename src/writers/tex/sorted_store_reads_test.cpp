@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +83,34 @@ TEST_F(SortedStoreReadsTest, RecordsOnDiskComeBackFromTheScratchFileInTheOrderTa
       ASSERT_EQ(taken, records[number]) << "record " << number;
     }
   }
+}
+
+// The help file may lie on the temporary directory's disk: the scratch file
+// gives each group's room back as it is read, and so never holds more than
+// the records still to be taken, which the help file has yet to receive.
+TEST_F(SortedStoreReadsTest, TheScratchFileHoldsOnlyTheRecordsStillToBeTaken) {
+  TempStorage storage(Config(0));
+  PagedStream store(storage, 0, 8192, storage.BufferOrder);
+  Fill(store, Varied(11000));
+  store.Flush();
+  auto bytesInDir = [this] {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) bytes += entry.file_size();
+    return static_cast<std::int64_t>(bytes);
+  };
+  const std::int64_t storeBytes = bytesInDir();
+  SortedStoreReads reads(store, topics, storage);
+  std::vector<std::size_t> order = PlanShuffled(reads);
+  reads.Prepare();
+  ASSERT_EQ(dir.FileCount(), 2) << "the store and a scratch file";
+  std::int64_t left = reads.StagedBytes();
+  ASSERT_EQ(bytesInDir() - storeBytes, left);
+  for (std::size_t number : order) {
+    ASSERT_EQ(reads.Take(number), records[number]) << "record " << number;
+    left -= static_cast<std::int64_t>(records[number].size());
+    ASSERT_LE(bytesInDir() - storeBytes, left) << "after record " << number;
+  }
+  EXPECT_EQ(bytesInDir(), storeBytes);
 }
 
 TEST_F(SortedStoreReadsTest, AFewRecordsOnDiskAreCopiedToMemory) {
