@@ -33,8 +33,10 @@ void Scanner::HandleDirective() {
     }
     return;
   }
+  // Only the names with the directive's letter are tried.
+  const char letter = DirectiveLetter(text);
   // "$I+" and "$I-" are the I/O-checking switch; "$I name" is an include.
-  if (ParseDirective("$I", text, arg) && arg != "+" && arg != "-") {
+  if (letter == 'I' && ParseDirective("$I", text, arg) && arg != "+" && arg != "-") {
     std::string name = WithDefaultExtension(arg, "PAS");
     std::string found;
     if (!FindInDirs(IncludeDirs, name, found)) OpenFailed(2, name, true);
@@ -44,7 +46,7 @@ void Scanner::HandleDirective() {
   }
   // Object, overlay, resource and unit file names do not change the interface.
   for (std::string_view name : {"$L", "$O", "$R", "$U"})
-    if (ParseDirective(name, text, arg) && arg != "+" && arg != "-") return;
+    if (name[1] == letter && ParseDirective(name, text, arg) && arg != "+" && arg != "-") return;
   switch (DirectiveCode(text, arg)) {
     case DirectiveDefine: DefineSymbol(arg); break;
     case DirectiveUndef: UndefineSymbol(arg); break;

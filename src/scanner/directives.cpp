@@ -41,6 +41,13 @@ bool ParseDirective(std::string_view name, std::string_view text, std::string& a
   return true;
 }
 
+char DirectiveLetter(std::string_view text) {
+  std::size_t body;
+  char closing;
+  if (!CommentOpening(text, body, closing) || body + 1 >= text.size()) return '\0';
+  return UpperChar(text[body + 1]);
+}
+
 bool ParseToggle(std::string_view name, std::string_view text, bool& flag) {
   std::string arg;
   if (!ParseDirective(name, text, arg)) return false;
@@ -58,10 +65,11 @@ bool ParseToggle(std::string_view name, std::string_view text, bool& flag) {
 int DirectiveCode(std::string_view text, std::string& arg) {
   static constexpr std::string_view kNames[] = {"$DEFINE", "$UNDEF", "$IFDEF", "$IFNDEF",
                                                 "$ELSE",   "$ENDIF", "$IFOPT", "$IFNOPT"};
+  const char letter = DirectiveLetter(text);
   int code = 0;
   for (std::string_view name : kNames) {
     ++code;
-    if (ParseDirective(name, text, arg) && arg != "+" && arg != "-") return code;
+    if (name[1] == letter && ParseDirective(name, text, arg) && arg != "+" && arg != "-") return code;
   }
   return DirectiveNone;
 }

@@ -31,6 +31,11 @@ bool CommentOpening(std::string_view text, std::size_t& bodyStart, char& closing
 /// it (up to a blank, control character, "," or the closing character).
 bool ParseDirective(std::string_view name, std::string_view text, std::string& arg);
 
+/// The upper-cased character after the "$" or "#" that opens the name in a
+/// comment piece ("I" in "{$IFDEF X}"), 0 when it has none: ParseDirective
+/// finds only names whose second character that is.
+char DirectiveLetter(std::string_view text);
+
 /// A directive name followed by "+" (flag := true) or "-" (flag := false);
 /// false with flag unchanged otherwise.
 bool ParseToggle(std::string_view name, std::string_view text, bool& flag);
