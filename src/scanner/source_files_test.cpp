@@ -140,9 +140,10 @@ TEST(LineReader, AnEndOfFileInTheNextBlockIsReportedWithTheLastLine) {
 
 // The descriptor open on path, found among the process's own.
 int DescriptorOf(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::canonical(path);
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
-    if (std::filesystem::read_symlink(entry.path(), error) == std::filesystem::path(path))
+    if (std::filesystem::read_symlink(entry.path(), error) == wanted)
       return std::stoi(entry.path().filename().string());
   }
   return -1;
