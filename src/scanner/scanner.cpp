@@ -523,8 +523,19 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
 int Scanner::ReadNumber() {
   TokenClass = ClassLiteral;
   const bool hex = CurrentChar == '$';
-  int count = 1;
-  AppendToken(CurrentChar);
+  // The digits after the first character, and a hexadecimal number's letters
+  // or a decimal one's "E", go on the number whatever stands before them:
+  // they are taken in one run, and only what may end it is looked at below.
+  const int first = LinePos;
+  if (LinePos < lineLength_) {
+    if (hex)
+      TakeRunFromCurrent([](char c) { return IsDigit(c) || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F'); });
+    else
+      TakeRunFromCurrent([](char c) { return IsDigit(c) || c == 'E' || c == 'e'; });
+  } else {
+    AppendToken(CurrentChar);
+  }
+  int count = LinePos - first + 1;
   for (;;) {
     const char next = AsciiUpper(LookaheadChar);
     bool goesOn;

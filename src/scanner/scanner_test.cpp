@@ -36,6 +36,10 @@ TEST(Tokens, NumbersSymbolsAndWords) {
       {"12ab", {Lit("12"), Word(TokIdentifier, "ab")}},
       {"$FFh", {Lit("$FF"), Word(TokIdentifier, "h")}},
       {"$x", {Lit("$"), Word(TokIdentifier, "x")}},
+      {"$aBcDeF9g 1e5e5+3 1.2.3",
+       {Lit("$aBcDeF9"), Word(TokIdentifier, "g"), Lit("1e5e5"), Word(TokAddOp, "+"), Lit("3"), Lit("1.2.3")}},
+      {"12E-3e+4 $12E-3", {Lit("12E-3e+4"), Lit("$12E"), Word(TokAddOp, "-"), Lit("3")}},
+      {"1.\r\n$\r\n9", {Lit("1."), Lit("$"), Lit("9")}},
       {"Begin BEGIN begin", {Word(TokBegin, "Begin"), Word(TokBegin, "BEGIN"), Word(TokBegin, "begin")}},
       {"_a1 X_2", {Word(TokIdentifier, "_a1"), Word(TokIdentifier, "X_2")}},
       // Begun and ENDS share a keyword's first letter and length.
@@ -151,6 +155,8 @@ TEST(Tokens, StringConstantsAreOneToken) {
       {"''''", {Lit("''''")}},
       // A double quote after an element ends the string and is no token.
       {"#13\"x", {Lit("#13"), Word(1, "x")}},
+      // A "#" at the line's end takes the line end as its number.
+      {"'a'#\r\nx", {Lit("'a'#\r"), Word(1, "x")}},
   };
   for (const Case& c : cases) {
     TestScanner t;
