@@ -9,6 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/host_files.h"
 #include "platform/host_io.h"
@@ -44,6 +47,22 @@ inline std::uint64_t BytesBelow(std::uint64_t word, unsigned char n) {
 // control character up to Ctrl-Z (which those, and the tab, all are); in a
 // word that holds one, the first is found at once.
 const char* FindLineEnd(const char* p, const char* end, bool& tab) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the host compares them at once: a byte is
+  // a control character up to Ctrl-Z when it is its own minimum with Ctrl-Z.
+  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto controls = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, ctrlZ), bytes)));
+    for (; controls != 0; controls &= controls - 1) {
+      const char* at = p + std::countr_zero(controls);
+      const char c = *at;
+      if (c == '\r' || c == '\n' || c == kCtrlZ) return at;
+      if (c == '\t') tab = true;
+    }
+    p += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
       std::uint64_t word;

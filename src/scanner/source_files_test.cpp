@@ -106,6 +106,45 @@ TEST(LineReader, LineEndsAndCtrlZ) {
   EXPECT_NE(t.console.str().find("T.PAS(7) Unexpected end of file"), std::string::npos);
 }
 
+// A line's end and its tabs are found however far into it they lie, and
+// other control characters do not end it.
+TEST(LineReader, EndsAndTabsAreFoundAtEveryPlaceOfALongLine) {
+  for (const std::string ending : {"\r\n", "\n", "\r", "\x1A"}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (bool tab : {false, true}) {
+        std::string line(length, 'x');
+        std::string expanded = line;
+        if (length > 3) {
+          line[length * 2 / 3] = '\x1F';
+          expanded[length * 2 / 3] = '\x1F';
+          if (tab) {
+            const std::size_t at = length / 3;
+            line[at] = '\t';
+            expanded.replace(at, 1, std::string(8 - at % 8, ' '));
+          }
+        }
+        TestScanner t;
+        t.scanner.OpenSourceText("T.PAS", line + ending + "y\r\n");
+        const std::string where = std::to_string(length) + (tab ? " with a tab" : "") + " ending in " +
+                                  std::to_string(static_cast<int>(ending.back()));
+        std::string first;                  // the first line as read
+        std::vector<std::uint32_t> lines;  // where each "y" is read
+        try {
+          for (;;) {
+            t.scanner.NextToken();
+            if (t.scanner.LineNumber == 1) first = t.scanner.Line();
+            if (t.scanner.TokenText == "y") lines.push_back(t.scanner.LineNumber);
+          }
+        } catch (const RunEnd&) {
+        }
+        // A file that ends before its first line has none.
+        EXPECT_EQ(first, length == 0 && ending == "\x1A" ? "" : expanded + "\r") << where;
+        EXPECT_EQ(lines, ending == "\x1A" ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{2}) << where;
+      }
+    }
+  }
+}
+
 TEST(LineReader, CrLfSplitAcrossTheReadBuffer) {
   // 16383 lines of "ab" fill 65532 bytes; the CR of the next line is the
   // last byte of a 64 KB read and its LF the first of the next.
