@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <iostream>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/host_env.h"
 #include "util/settings.h"
@@ -686,6 +689,20 @@ void Scanner::TakeCommentRunFromCurrent(char closing) {
   };
   const char* line = line_.data();
   int end = LinePos;  // index of the character after the current one
+#if defined(__SSE2__)
+  // Sixteen characters at a time where the host compares them at once.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i close = _mm_set1_epi8(closing);
+  while (end + 16 <= lineLength_) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + end));
+    const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, close)));
+    if (found != 0) {
+      TakeRunTo(end + std::countr_zero(static_cast<unsigned>(found)));
+      return;
+    }
+    end += 16;
+  }
+#endif
   while (end + 8 <= lineLength_) {
     std::uint64_t word;
     std::memcpy(&word, line + end, 8);

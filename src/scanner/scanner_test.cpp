@@ -204,15 +204,20 @@ TEST(Tokens, CommentOverThreeLinesIsThreePieces) {
   }
   EXPECT_EQ(pieces, (Tokens{Comment("{one\r\n"), Comment("two\r\n"), Comment("three}")}));
   EXPECT_EQ(inComment, (std::vector<bool>{true, true, false}));
-  // Pieces of every length around the eight characters looked at at once.
-  for (std::size_t length = 0; length <= 20; ++length) {
+  // Pieces of every length around the eight and sixteen characters looked
+  // at at once, with a "*" in them that does not close the comment.
+  for (std::size_t length = 0; length <= 40; ++length) {
     TestScanner u;
-    const std::string text(length, 'c');
-    u.scanner.OpenSourceText("TEST.PAS", "(*" + text + "\r\n" + text + "*) x\r\n");
+    std::string text(length, 'c');
+    if (length > 2) text[length / 2] = '*';
+    u.scanner.OpenSourceText("TEST.PAS", "(*" + text + "\r\n" + text + "*) {" + text + "} x\r\n");
     u.scanner.NextToken();
     EXPECT_EQ(u.scanner.TokenText, "(*" + text + "\r\n") << length;
     u.scanner.NextToken();
     EXPECT_EQ(u.scanner.TokenText, text + "*)") << length;
+    u.scanner.NextToken();
+    u.scanner.NextToken();
+    EXPECT_EQ(u.scanner.TokenText, "{" + text + "}") << length;
   }
 }
 
