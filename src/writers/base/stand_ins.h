@@ -39,7 +39,7 @@ inline constexpr CharSet kPlainBytes = [] {
 // The bytes of word that are below 0x20 or above 0x7D, as their high bits.
 // (A carry out of a byte from 0xFE up can only add a false alarm: that byte
 // is reported by its own high bit already.)
-inline std::uint64_t UnplainBits(std::uint64_t word) {
+constexpr std::uint64_t UnplainBits(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   const std::uint64_t below = (word - kOnes * 0x20) & ~word;
@@ -50,17 +50,21 @@ inline std::uint64_t UnplainBits(std::uint64_t word) {
 // True when one of the 8 bytes of word is below 0x20 or above 0x7D.
 inline bool HasUnplainByte(std::uint64_t word) { return UnplainBits(word) != 0; }
 
-// True when text is made of plain bytes alone, read eight at a time: the
-// last 8 overlap the words before them, and fewer than 8 go in one word as
-// the first and last 4, or the first, middle and last byte beside blanks.
-inline bool OnlyPlainBytes(std::string_view text) {
+// True when unplain(word) is 0 for every word of text, read eight at a
+// time: the last 8 overlap the words before them, and fewer than 8 go in
+// one word as the first and last 4, or the first, middle and last byte in
+// the three low bytes of filler, whose other bytes must pass. unplain tells
+// apart the bytes of a set by their high bits (UnplainBits, or a format's
+// own set).
+template <class Unplain>
+inline bool EveryWordPasses(std::string_view text, std::uint64_t filler, Unplain unplain) {
   const char* at = text.data();
   std::size_t count = text.size();
   std::uint64_t word;
   if (count >= 8) {
     for (; count > 8; at += 8, count -= 8) {
       std::memcpy(&word, at, 8);
-      if (HasUnplainByte(word)) return false;
+      if (unplain(word) != 0) return false;
     }
     std::memcpy(&word, at + count - 8, 8);
   } else if (count >= 4) {
@@ -70,13 +74,18 @@ inline bool OnlyPlainBytes(std::string_view text) {
     std::memcpy(&high, at + count - 4, 4);
     word = low | static_cast<std::uint64_t>(high) << 32;
   } else if (count != 0) {
-    word = 0x2020202020000000ull | static_cast<unsigned char>(at[0]) |
+    word = (filler & ~0xFFFFFFull) | static_cast<unsigned char>(at[0]) |
            static_cast<std::uint64_t>(static_cast<unsigned char>(at[count / 2])) << 8 |
            static_cast<std::uint64_t>(static_cast<unsigned char>(at[count - 1])) << 16;
   } else {
     return true;
   }
-  return !HasUnplainByte(word);
+  return unplain(word) == 0;
+}
+
+// True when text is made of plain bytes alone.
+inline bool OnlyPlainBytes(std::string_view text) {
+  return EveryWordPasses(text, 0x2020202020202020ull, UnplainBits);
 }
 
 /// The most bytes CopyShortPlain takes.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "writers/base/stand_ins.h"
+
 namespace unitdocs {
 
 namespace {
@@ -100,38 +102,29 @@ constexpr PlainTable kAsciiPlainTables[] = {
     WithoutHighBytes(kPlainTables[1]),
     WithoutHighBytes(kPlainTables[2]),
 };
-// For each kind of text, what a byte needs: nothing, an escape, or (from
-// 0x80 up) conversion first.
-constexpr unsigned char kNeedsEscape = 1, kNeedsConversion = 2;
-using NeedsTable = std::array<unsigned char, 256>;
-
-constexpr NeedsTable MakeNeedsTable(const PlainTable& plain) {
-  NeedsTable needs{};
-  for (int c = 0; c < 0x100; ++c) needs[c] = c >= 0x80 ? kNeedsConversion : plain[c] ? 0 : kNeedsEscape;
-  return needs;
-}
-
-constexpr NeedsTable kNeedsTables[] = {
-    MakeNeedsTable(kPlainTables[0]),
-    MakeNeedsTable(kPlainTables[1]),
-    MakeNeedsTable(kPlainTables[2]),
-};
 static_assert(static_cast<int>(TexText::Wrapped) == 0 && static_cast<int>(TexText::Unwrapped) == 1 &&
               static_cast<int>(TexText::Name) == 2);
 
 }  // namespace
 
-bool IsPlainTexPiece(std::string_view text, TexText where) {
-  if (text.size() > TexPieceLength) return false;
+namespace {
+
+// The length of text's first run of bytes written as themselves, ASCII.
+std::size_t PlainAsciiRun(std::string_view text, TexText where) {
   const unsigned char* plain = kAsciiPlainTables[static_cast<int>(where)].data();
   const char* data = text.data();
   auto isPlain = [plain, data](std::size_t i) { return plain[static_cast<unsigned char>(data[i])]; };
   std::size_t i = 0;
   for (; i + 4 <= text.size(); i += 4)
-    if ((isPlain(i) & isPlain(i + 1) & isPlain(i + 2) & isPlain(i + 3)) == 0) return false;
-  for (; i < text.size(); ++i)
-    if (isPlain(i) == 0) return false;
-  return true;
+    if ((isPlain(i) & isPlain(i + 1) & isPlain(i + 2) & isPlain(i + 3)) == 0) break;
+  while (i < text.size() && isPlain(i)) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool IsPlainTexPiece(std::string_view text, TexText where) {
+  return text.size() <= TexPieceLength && PlainAsciiRun(text, where) == text.size();
 }
 
 namespace {
@@ -143,20 +136,27 @@ std::size_t EscapeUpToLength(const char* data, std::size_t size, TexText where, 
   const unsigned char* plain = kPlainTables[static_cast<int>(where)].data();
   auto isPlain = [plain, data](std::size_t i) { return plain[static_cast<unsigned char>(data[i])]; };
   std::size_t held = 0;
-  // Each byte as itself or as its escape; eight bytes written as themselves
-  // go in one copy.
-  while (used < size && held < TexPieceLength) {
-    if (used + 8 <= size && held + 8 <= TexPieceLength &&
-        (isPlain(used) & isPlain(used + 1) & isPlain(used + 2) & isPlain(used + 3) & isPlain(used + 4) &
-         isPlain(used + 5) & isPlain(used + 6) & isPlain(used + 7))) {
-      std::memcpy(piece + held, data + used, 8);
-      held += 8;
-      used += 8;
-      continue;
-    }
+  auto escapeOne = [escapes, data, piece, &used, &held] {
     const Escape& escape = escapes[static_cast<unsigned char>(data[used++])];
     std::memcpy(piece + held, &escape, sizeof escape);
     held += escape.Length;
+  };
+  // Each byte as itself or as its escape; eight bytes written as themselves
+  // go in one copy, and eight that are not all such are each written from
+  // the table (a byte written as itself is its own entry), not tested again.
+  while (used < size && held < TexPieceLength) {
+    if (used + 8 <= size && held + 8 <= TexPieceLength) {
+      if (isPlain(used) & isPlain(used + 1) & isPlain(used + 2) & isPlain(used + 3) & isPlain(used + 4) &
+          isPlain(used + 5) & isPlain(used + 6) & isPlain(used + 7)) {
+        std::memcpy(piece + held, data + used, 8);
+        held += 8;
+        used += 8;
+        continue;
+      }
+      for (int i = 0; i < 8 && held < TexPieceLength; ++i) escapeOne();
+      continue;
+    }
+    escapeOne();
   }
   return held;
 }
@@ -173,15 +173,14 @@ void KeepBlank(const char* data, std::size_t size, TexText where, std::size_t& u
 }  // namespace
 
 TexTextNeeds TexTextNeedsOf(std::string_view text, TexText where) {
-  const unsigned char* needs = kNeedsTables[static_cast<int>(where)].data();
-  const char* data = text.data();
-  auto need = [needs, data](std::size_t i) { return needs[static_cast<unsigned char>(data[i])]; };
-  unsigned all = 0;  // what the bytes need together
-  std::size_t i = 0;
-  for (; i + 4 <= text.size(); i += 4) all |= need(i) | need(i + 1) | need(i + 2) | need(i + 3);
-  for (; i < text.size(); ++i) all |= need(i);
-  if (all & kNeedsConversion) return TexTextNeeds::Conversion;
-  return all == 0 && text.size() <= TexPieceLength ? TexTextNeeds::Nothing : TexTextNeeds::Escaping;
+  const std::size_t run = PlainAsciiRun(text, where);
+  if (run == text.size()) return run <= TexPieceLength ? TexTextNeeds::Nothing : TexTextNeeds::Escaping;
+  // What follows the run is escaped, unless a byte from 0x80 up asks for
+  // conversion first: that alone is looked for, a word at a time.
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const bool ascii = stand_ins_detail::EveryWordPasses(text.substr(run), 0,
+                                                       [](std::uint64_t word) { return word & kHighs; });
+  return ascii ? TexTextNeeds::Escaping : TexTextNeeds::Conversion;
 }
 
 std::size_t EscapeAsciiTexPiece(std::string_view& input, TexText where, char* out) {

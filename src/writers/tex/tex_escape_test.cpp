@@ -107,6 +107,24 @@ TEST(TexEscape, PlainPiecesAreTheirOwnEscape) {
   }
 }
 
+// A byte from 0x80 up asks for conversion wherever it lies after the first
+// byte that is escaped: in the same word, in a later one, or among the last
+// few bytes.
+TEST(TexEscape, HighBytesAfterAnEscapeAskForConversion) {
+  for (std::size_t length : {2u, 3u, 5u, 8u, 9u, 16u, 17u, 23u, 90u}) {
+    for (std::size_t escaped = 0; escaped < length; ++escaped) {
+      for (std::size_t high = 0; high <= length; ++high) {
+        if (high == escaped) continue;
+        std::string text(length, 'a');
+        text[escaped] = '_';
+        if (high < length) text[high] = '\xC4';
+        const TexTextNeeds expected = high < length ? TexTextNeeds::Conversion : TexTextNeeds::Escaping;
+        EXPECT_EQ(TexTextNeedsOf(text, TexText::Wrapped), expected) << length << " " << escaped << " " << high;
+      }
+    }
+  }
+}
+
 // ASCII text gives the same pieces on the stack as in a string: escapes,
 // cuts at the length, a blank kept before the "%", control bytes.
 TEST(TexEscape, AsciiPiecesOnTheStackAreThePieces) {
