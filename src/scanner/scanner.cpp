@@ -468,6 +468,20 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
         LookaheadChar = line[end];
         continue;
       }
+      if (ScanActive && !InComment) {
+        // An empty line is passed as the line end it is; a word that begins
+        // the line is read here as ReadCurrentToken reads it.
+        const std::uint8_t kind = kCharKinds[static_cast<unsigned char>(CurrentChar)];
+        if (kind == KindLineEnd && passLineEnds) continue;
+        if (kind == KindWord) {
+          TokenText.clear();
+          TokenClass = ClassWord;
+          const int start = LinePos - 1;
+          TakeRunFromCurrent(IsWordChar);
+          SetLineWordCode(start);
+          return;
+        }
+      }
       ReadCurrentToken();
       if (wanted()) return;
       continue;
