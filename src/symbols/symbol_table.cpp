@@ -167,11 +167,15 @@ void SymbolTable::SettleStack() const {
   }
 }
 
-void SymbolTable::ReleaseLookupTables(const Symbol* also) {
+void SymbolTable::ReleaseNameRecords() {
   Unsettle();
   settling_ = false;
   std::vector<std::uint32_t>().swap(lastOfName_);
   names_.ReleaseHash();
+}
+
+void SymbolTable::ReleaseLookupTables(const Symbol* also) {
+  ReleaseNameRecords();
   // Scopes nest as deep as the declarations do (unit, object, method).
   std::vector<Scope*> pending{rootScope_};
   if (also && also->Members()) pending.push_back(also->Members());
@@ -187,10 +191,7 @@ void SymbolTable::ReleaseLookupTables(const Symbol* also) {
 void SymbolTable::ReleaseScopes() {
   // Every scope's table goes with its slots: the scopes are not walked
   // through their symbols as ReleaseLookupTables walks them.
-  Unsettle();
-  settling_ = false;
-  std::vector<std::uint32_t>().swap(lastOfName_);
-  names_.ReleaseHash();
+  ReleaseNameRecords();
   for (std::uint32_t i = 0, n = blocks_.ScopeCount(); i < n; ++i) blocks_.ScopeAt(i)->ReleaseSlots();
 }
 

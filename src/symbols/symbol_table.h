@@ -168,6 +168,10 @@ class SymbolTable {
 
   /// The member scope of symbol, made now if it has none yet.
   Scope* MembersOf(Symbol* symbol);
+  /// What ReleaseLookupTables and ReleaseScopes both free: the settled
+  /// part of the stack, the record of the symbols of each name, and the
+  /// name pool's hash.
+  void ReleaseNameRecords();
 
   // Every symbol and scope of the table.
   SymbolBlocks blocks_;

@@ -442,11 +442,11 @@ TEST_F(SymbolTableTest, LookupsFindTheSameAfterTheTablesAreReleased) {
   EXPECT_EQ(table.FindSymbol("Shared"), before[0]);
 }
 
-// What the help file's writers read of a symbol outlives the scopes' slots.
+// What the help file's writers read of a symbol outlives the scopes' slots,
+// released in one step before the file is written.
 TEST_F(SymbolTableTest, SymbolsKeepTheirScopesAndChainsAfterTheSlotsAreReleased) {
   Symbol* object = DeclareObject("TShape", KindObject, nullptr, {"Init", "Draw"});
   Symbol* value = table.DeclareSymbol("Value", KindConst);
-  table.ReleaseLookupTables(unitList);
   table.ReleaseScopes();
   Scope* unit = shapes->Members();
   EXPECT_EQ(Chain(*unit), (std::vector<std::string>{"TShape", "Value"}));
