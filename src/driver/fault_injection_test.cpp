@@ -167,13 +167,19 @@ class FaultInjection : public TempDirTest {
   // exception that escapes the run is written there too, and fails the run.
   int RunOnce(const Scenario& scenario, const FaultPlan& plan, const std::string& tempList = "") {
     const OutputFormat& format = scenario.Format;
+    return RunArgs({format.Option, std::string("/Oout/HELP.") + format.Extension, "/Isrc", "src/main.pas",
+                    "src/shapes.pas", "src/geo.pas"},
+                   scenario.MemoryBytes, plan, tempList);
+  }
+
+  // A run of args, as RunOnce makes one.
+  int RunArgs(const std::vector<std::string>& args, std::int64_t memoryBytes, const FaultPlan& plan,
+              const std::string& tempList = "") {
     TempStorageConfig storage;
     storage.EmsInstalled = false;
     storage.XmsInstalled = false;
-    storage.MemoryBytes = scenario.MemoryBytes;
+    storage.MemoryBytes = memoryBytes;
     storage.TempList = tempList.empty() ? root_ + "/tmp" : tempList;
-    std::vector<std::string> args{format.Option, std::string("/Oout/HELP.") + format.Extension,
-                                  "/Isrc", "src/main.pas", "src/shapes.pas", "src/geo.pas"};
     std::cout.flush();
     std::fflush(stdout);
     if (capture_ < 0) capture_ = open((root_ + "/console").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -259,6 +265,58 @@ TEST_F(FaultInjection, EveryFailedOperationLeavesNothingBehind) {
   std::string report;
   for (std::size_t i = 0; i < broken.size() && i < 8; ++i) report += broken[i] + "\n";
   EXPECT_TRUE(broken.empty()) << broken.size() << " broken runs, the first:\n" << report;
+}
+
+// The TeX format copies the topic text that lies in temporary files to a
+// scratch file for its sorted pass, on a set whose text on disk is too much
+// to copy to memory. Whatever fails there, the run reads the text from the
+// store instead: a failure of the scratch file is survived with the same
+// file and the same messages; any other is reported as in every format.
+TEST_F(FaultInjection, TexScratchFileFailuresChangeNothing) {
+  std::vector<std::string> args{"/FT", "/Oout/HELP.TEX", "/Isrc"};
+  for (int i = 0; i < 12; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "src/t%02d.pas", i);
+    std::ofstream unit(name);
+    unit << "unit T" << i << ";\ninterface\ntype\n";
+    for (int k = 0; k < 120; ++k)
+      unit << "  R" << i << '_' << k << " = record A, B: Integer; end;\n    { Rows of #R" << i << "_0#\n      "
+           << std::string(100, 'x') << "\n      " << std::string(100, 'y') << " }\n";
+    unit << "implementation\nend.\n";
+    args.push_back(name);
+  }
+  ASSERT_EQ(RunArgs(args, -1, {}), 0) << text_;
+  const std::string clean = FileBytes("out/HELP.TEX");
+  const std::string cleanText = text_;
+  ArmFault({});
+  RunArgs(args, -1, {});
+  const long tempFiles = FaultOperations(FaultKind::TempFile);
+  const long writes = FaultOperations(FaultKind::Write);
+  ASSERT_GE(tempFiles, 2) << "the store and the scratch file";
+  const std::string earlier = "an earlier help file\n";
+  const std::string store = "Error writing the temporary store in " + root_ + "/tmp/: ";
+  int survived = 0;
+  for (const KindCase& kind : kKinds) {
+    if (kind.Kind != FaultKind::TempFile && kind.Kind != FaultKind::Write) continue;
+    const long count = kind.Kind == FaultKind::TempFile ? tempFiles : writes;
+    for (long n = 1; n <= count; ++n) {
+      SCOPED_TRACE(std::string(FaultKindName(kind.Kind)) + " " + std::to_string(n));
+      std::ofstream("out/HELP.TEX", std::ios::binary | std::ios::trunc) << earlier;
+      const int code = RunArgs(args, -1, {kind.Kind, n, kind.Error, 0});
+      ASSERT_TRUE(FaultWasHit());
+      EXPECT_TRUE(Entries("tmp").empty());
+      if (code == 0) {
+        ++survived;
+        EXPECT_EQ(FileBytes("out/HELP.TEX"), clean);
+        EXPECT_EQ(text_, cleanText);
+      } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(FileBytes("out/HELP.TEX"), earlier);
+        EXPECT_TRUE(SaysOneOf(text_, store + "|Error writing OUT/HELP.TEX: ")) << text_;
+      }
+    }
+  }
+  EXPECT_GT(survived, 2) << "the scratch file was made and written";
 }
 
 // A temporary directory that is missing or not a directory, for a set that
