@@ -136,11 +136,6 @@ std::size_t HdfHelpWriter::TopicName(std::int32_t topic, char* name) const {
   return static_cast<std::size_t>(end - name);
 }
 
-void HdfHelpWriter::AppendTopicName(std::int32_t topic, std::string& name) const {
-  char piece[kTopicNameSize];
-  name.append(piece, TopicName(topic, piece));
-}
-
 std::unique_ptr<TopicWriter> HdfHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
   if (std::unique_ptr<TextTopicWriter> kept = TakeKeptWriter(topic, symbol)) {
     static_cast<HdfTopicWriter&>(*kept).ParagraphPending = false;  // the only writers kept here are this format's

@@ -78,8 +78,6 @@ class HdfHelpWriter : public TextHelpWriter {
   /// The entry name of topic at name (kTopicNameSize bytes of room), and its
   /// length: "overview" for the main topic, else "topic_" and the number.
   std::size_t TopicName(std::int32_t topic, char* name) const;
-  /// The entry name of topic at the end of name.
-  void AppendTopicName(std::int32_t topic, std::string& name) const;
 
  private:
   explicit HdfHelpWriter(const WriterServices& services) : TextHelpWriter(services) { MembersShareTopic = true; }
