@@ -19,8 +19,10 @@ namespace {
 constexpr std::uint32_t kMostGroupBuffer = 64 * 1024;
 constexpr std::uint32_t kLeastGroupBuffer = 16 * 1024;
 // ...with the buffers of all groups together no larger than one group.
-// The groups number about this many at most, each a read of its own...
-constexpr std::int64_t kMostGroups = 32;
+// The groups number about this many at most, each a read of its own (the
+// group read last is held while its records are written, so more groups
+// take less memory then)...
+constexpr std::int64_t kMostGroups = 64;
 // ...and hold at least this much, so that a small store is one or two reads.
 constexpr std::int64_t kLeastGroup = 512 * 1024;
 // The store is read in pieces of this size; a longer record stays where it is.

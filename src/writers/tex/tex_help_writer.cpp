@@ -17,9 +17,6 @@
 namespace unitdocs {
 
 namespace {
-// The driver's contents topic, which opens the document.
-constexpr std::int32_t kContentsTopic = 2;
-
 // Kind codes of a member's sort key.
 constexpr char kNoKind = 0;
 constexpr char kFieldKind = 1;
@@ -301,29 +298,6 @@ NameId TexHelpWriter::UnitNameOf(const TopicRecord& record) const {
   return NoName;
 }
 
-namespace {
-// The first sixteen bytes of a key, upper-cased and zero-padded, read as two
-// big-endian numbers; pieces are the key's parts one after another.
-struct KeyPrefix {
-  char Bytes[16] = {};
-  std::uint32_t Length = 0;  // of the whole key
-  void Append(std::string_view piece) {
-    if (Length < sizeof Bytes && !piece.empty())
-      std::memcpy(Bytes + Length, piece.data(), std::min<std::size_t>(piece.size(), sizeof Bytes - Length));
-    Length += static_cast<std::uint32_t>(piece.size());
-  }
-  void Append(char c) { Append(std::string_view(&c, 1)); }
-  /// The words, upper-cased.
-  void Words(std::uint64_t (&words)[2]) const {
-    for (int w = 0; w < 2; ++w) {
-      std::uint64_t word = 0;
-      for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(UpperChar(Bytes[8 * w + i]));
-      words[w] = word;
-    }
-  }
-};
-}  // namespace
-
 TexHelpWriter::TopicKey TexHelpWriter::KeyOf(const TopicRecord& record, std::string& text) {
   TopicKey key;
   const Symbol* symbol = record.Symbol;
@@ -350,129 +324,6 @@ TexHelpWriter::TopicKey TexHelpWriter::KeyOf(const TopicRecord& record, std::str
   }
   key.Length = static_cast<std::uint32_t>(key.Parts.Group.size() + 2 + key.Parts.Item.size());
   return key;
-}
-
-std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
-  const std::size_t count = static_cast<std::size_t>(Topics.Count());
-  // The keys compare bytewise on UpperChar: the order without regard to
-  // case. Their first sixteen bytes settle most comparisons without
-  // reaching the names (members share the owner's name at the start); the
-  // rest of a key is made again from its record where two share them, so
-  // that an entry holds no more than the prefix and the record's place.
-  constexpr std::size_t kPrefix = 16;
-  std::string text;
-  auto entryOf = [this, &text](std::size_t at) {
-    SortedTopic topic{};
-    topic.Index = static_cast<std::uint32_t>(at);
-    const KeyParts parts = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(at)), text).Parts;
-    KeyPrefix prefix;
-    prefix.Append(parts.Group);
-    prefix.Append('\0');
-    prefix.Append(parts.Kind);
-    prefix.Append(parts.Item);
-    std::uint64_t words[2];
-    prefix.Words(words);
-    for (int w = 0; w < 2; ++w) {
-      topic.Prefix[2 * w] = static_cast<std::uint32_t>(words[w] >> 32);
-      topic.Prefix[2 * w + 1] = static_cast<std::uint32_t>(words[w]);
-    }
-    return topic;
-  };
-  // The entries of a large set are not all made at once: the records are
-  // dealt by their keys' first two bytes, and the entries of a quarter of
-  // them (or of a few ten thousand) are made and sorted at a time, a range
-  // of leading bytes after another. The contents go first.
-  const std::size_t part = std::max<std::size_t>(count / 4, 32768);
-  const bool whole = count <= part;
-  std::vector<std::uint16_t> lead(whole ? 0 : count);
-  std::vector<std::uint32_t> leads(whole ? 0 : std::size_t{1} << 16, 0);  // records by leading bytes
-  std::vector<SortedTopic> contents, sorted;
-  // A set sorted whole has its entries made here.
-  if (whole) sorted.reserve(count);
-  for (std::size_t at = 0; at < count; ++at) {
-    const TopicRecord& record = *Topics.ItemAt(static_cast<std::int32_t>(at));
-    if (record.Topic == kContentsTopic) {
-      contents.push_back(entryOf(at));
-      if (!whole) lead[at] = 0;
-      continue;
-    }
-    if (whole) {
-      sorted.push_back(entryOf(at));
-      continue;
-    }
-    const KeyParts parts = KeyOf(record, text).Parts;
-    const std::string_view group = parts.Group;
-    const char first = group.empty() ? '\0' : group[0];
-    const char second = group.size() > 1 ? group[1] : group.size() == 1 ? '\0' : parts.Kind;
-    lead[at] = static_cast<std::uint16_t>(static_cast<unsigned char>(UpperChar(first)) << 8 |
-                                          static_cast<unsigned char>(UpperChar(second)));
-    ++leads[lead[at]];
-  }
-  // Equal keys (one name declared in two units, a topic closed twice) keep
-  // their closing order, so that every run gives the same file. The entries
-  // are dealt by the two words of their prefix; only the entries that share
-  // both are compared by their keys' text.
-  // The bytes of a key from the prefix on, read from its parts where they lie.
-  auto at = [](const KeyParts& key, std::size_t i) {
-    if (i < key.Group.size()) return key.Group[i];
-    if (i == key.Group.size()) return '\0';
-    if (i == key.Group.size() + 1) return key.Kind;
-    return key.Item[i - key.Group.size() - 2];
-  };
-  std::string textA, textB;
-  auto afterPrefix = [&](const SortedTopic& a, const SortedTopic& b) {
-    const TopicKey x = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(a.Index)), textA);
-    const TopicKey y = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(b.Index)), textB);
-    if (x.Length > kPrefix && y.Length > kPrefix) {
-      for (std::size_t i = kPrefix, n = std::min(x.Length, y.Length); i < n; ++i) {
-        const char cx = at(x.Parts, i), cy = at(y.Parts, i);
-        if (cx == cy) continue;
-        const auto ux = static_cast<unsigned char>(UpperChar(cx)), uy = static_cast<unsigned char>(UpperChar(cy));
-        if (ux != uy) return ux < uy;
-      }
-    }
-    if (x.Length != y.Length) return x.Length < y.Length;
-    return a.Index < b.Index;
-  };
-  auto sortRange = [&afterPrefix](SortedTopic* first, std::size_t n) {
-    SortByTwoWordsInPlace(
-        first, n, [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[0]} << 32 | topic.Prefix[1]; },
-        [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, afterPrefix);
-  };
-  std::vector<std::uint32_t> order;
-  order.reserve(count);
-  sortRange(contents.data(), contents.size());
-  for (const SortedTopic& topic : contents) order.push_back(topic.Index);
-  const std::size_t contentsCount = contents.size();
-  contents = {};
-  if (whole) {
-    sortRange(sorted.data(), sorted.size());
-    for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
-    return order;
-  }
-  for (std::size_t first = 0; first < leads.size();) {
-    // The leading bytes first .. last - 1 make a part.
-    std::size_t last = first, records = 0;
-    while (last < leads.size() && (records == 0 || records + leads[last] <= part)) records += leads[last++];
-    if (records != 0) {
-      sorted.clear();
-      sorted.reserve(records);
-      std::size_t skipped = 0;  // contents records, whose leading bytes stand for none
-      for (std::size_t at = 0; at < count; ++at) {
-        const std::size_t leading = lead[at];
-        if (leading < first || leading >= last) continue;
-        if (leading == 0 && skipped < contentsCount && Topics.ItemAt(static_cast<std::int32_t>(at))->Topic == kContentsTopic) {
-          ++skipped;
-          continue;
-        }
-        sorted.push_back(entryOf(at));
-      }
-      sortRange(sorted.data(), sorted.size());
-      for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
-    }
-    first = last;
-  }
-  return order;
 }
 
 bool TexHelpWriter::EntryNameOf(std::int32_t topic, NameId& name) const {
@@ -515,9 +366,10 @@ std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic
   // the index's order among themselves.
   const IndexEntryList& index = *IndexEntries;
   std::int32_t at;
-  if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) {
-    at = shared.First[static_cast<std::size_t>(topic)];
+  if (topic >= 0 && static_cast<std::size_t>(topic / kTopicsPerFirst) < shared.First.size()) {
+    at = shared.First[static_cast<std::size_t>(topic / kTopicsPerFirst)];
     if (at < 0) return {};
+    while (at < index.Count() && index.EntryAt(at).Topic < topic) ++at;
   } else {
     std::int32_t low = 0, high = index.Count();
     while (low < high) {
@@ -605,13 +457,15 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       if (uses < 2 && ++uses == 2) shared.Shared[static_cast<std::size_t>(id)] = true;
     }
     // Topic numbers come densely from the run's counter: the first entry of
-    // each is found by its number, up to a bound that keeps the map within a
-    // few entries per topic; past it they are searched.
+    // each few topics is found by their number, up to a bound that keeps the
+    // map within a few entries per topic, and the topic's own among the
+    // next ones; past the bound they are searched.
     const std::int64_t mapped = std::min<std::int64_t>(std::int64_t{HighestTopic} + 1, 4 * std::int64_t{Topics.Count()} + 1024);
-    shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>(mapped, 0)), -1);
+    shared.First.assign(static_cast<std::size_t>(std::max<std::int64_t>((mapped + kTopicsPerFirst - 1) / kTopicsPerFirst, 0)), -1);
     for (std::int32_t i = index.Count(); i-- > 0;) {
       const std::int32_t topic = index.EntryAt(i).Topic;
-      if (topic >= 0 && static_cast<std::size_t>(topic) < shared.First.size()) shared.First[static_cast<std::size_t>(topic)] = i;
+      if (topic >= 0 && static_cast<std::size_t>(topic / kTopicsPerFirst) < shared.First.size())
+        shared.First[static_cast<std::size_t>(topic / kTopicsPerFirst)] = i;
     }
   }
 

@@ -144,9 +144,12 @@ class TexHelpWriter : public TextHelpWriter {
   /// What AmbiguityQualifier looks at: which names more than one index
   /// entry has, and where each topic's entries start in the index's topic order.
   struct SharedNames {
-    std::vector<bool> Shared;         // by name id
-    std::vector<std::int32_t> First;  // by topic number: its first entry, -1 for none
+    std::vector<bool> Shared;  // by name id
+    // By topic number divided by kTopicsPerFirst: the first entry of those
+    // topics, -1 for none.
+    std::vector<std::int32_t> First;
   };
+  static constexpr std::int32_t kTopicsPerFirst = 4;
   /// The qualifier of the index entry with name id for topic when another
   /// entry has the same name; '' otherwise. REQUIRES the index in topic order,
   /// shared made from it.

@@ -1,0 +1,216 @@
+// The order of the TeX document's topics: the sort of the stored topics by
+// their keys. Apart from the rest of the writer, so that the compiler's
+// inlining of the writing does not depend on the sort's code.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "collections/word_sort.h"
+#include "util/strings.h"
+#include "writers/tex/tex_help_writer.h"
+
+namespace unitdocs {
+
+namespace {
+// The driver's contents topic, which opens the document.
+constexpr std::int32_t kContentsTopic = 2;
+
+// The first sixteen bytes of a key, upper-cased and zero-padded, read as two
+// big-endian numbers; pieces are the key's parts one after another.
+struct KeyPrefix {
+  char Bytes[16] = {};
+  std::uint32_t Length = 0;  // of the whole key
+  void Append(std::string_view piece) {
+    if (Length < sizeof Bytes && !piece.empty())
+      std::memcpy(Bytes + Length, piece.data(), std::min<std::size_t>(piece.size(), sizeof Bytes - Length));
+    Length += static_cast<std::uint32_t>(piece.size());
+  }
+  void Append(char c) { Append(std::string_view(&c, 1)); }
+  /// The words, upper-cased.
+  void Words(std::uint64_t (&words)[2]) const {
+    for (int w = 0; w < 2; ++w) {
+      std::uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(UpperChar(Bytes[8 * w + i]));
+      words[w] = word;
+    }
+  }
+};
+}  // namespace
+
+std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
+  const std::size_t count = static_cast<std::size_t>(Topics.Count());
+  // The keys compare bytewise on UpperChar: the order without regard to
+  // case. Their first sixteen bytes settle most comparisons without
+  // reaching the names (members share the owner's name at the start); the
+  // rest of a key is made again from its record where two share them, so
+  // that an entry holds no more than the prefix and the record's place.
+  constexpr std::size_t kPrefix = 16;
+  std::string text;
+  auto entryOf = [this, &text](std::size_t at) {
+    SortedTopic topic{};
+    topic.Index = static_cast<std::uint32_t>(at);
+    const KeyParts parts = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(at)), text).Parts;
+    KeyPrefix prefix;
+    prefix.Append(parts.Group);
+    prefix.Append('\0');
+    prefix.Append(parts.Kind);
+    prefix.Append(parts.Item);
+    std::uint64_t words[2];
+    prefix.Words(words);
+    for (int w = 0; w < 2; ++w) {
+      topic.Prefix[2 * w] = static_cast<std::uint32_t>(words[w] >> 32);
+      topic.Prefix[2 * w + 1] = static_cast<std::uint32_t>(words[w]);
+    }
+    return topic;
+  };
+  // The entries of a large set are not all made at once: the records are
+  // dealt by their keys' first two bytes, and the entries of a sixteenth of
+  // them (or of a few ten thousand) are made and sorted at a time, a range
+  // of leading bytes after another: the entries of a part take no more
+  // than the records' leading bytes. The contents go first.
+  const std::size_t part = std::max<std::size_t>(count / 16, 32768);
+  const bool whole = count <= part;
+  std::vector<std::uint16_t> lead(whole ? 0 : count);
+  std::vector<std::uint32_t> leads(whole ? 0 : std::size_t{1} << 16, 0);  // records by leading bytes
+  std::vector<SortedTopic> contents, sorted;
+  // A set sorted whole has its entries made here.
+  if (whole) sorted.reserve(count);
+  for (std::size_t at = 0; at < count; ++at) {
+    const TopicRecord& record = *Topics.ItemAt(static_cast<std::int32_t>(at));
+    if (record.Topic == kContentsTopic) {
+      contents.push_back(entryOf(at));
+      if (!whole) lead[at] = 0;
+      continue;
+    }
+    if (whole) {
+      sorted.push_back(entryOf(at));
+      continue;
+    }
+    const KeyParts parts = KeyOf(record, text).Parts;
+    const std::string_view group = parts.Group;
+    const char first = group.empty() ? '\0' : group[0];
+    const char second = group.size() > 1 ? group[1] : group.size() == 1 ? '\0' : parts.Kind;
+    lead[at] = static_cast<std::uint16_t>(static_cast<unsigned char>(UpperChar(first)) << 8 |
+                                          static_cast<unsigned char>(UpperChar(second)));
+    ++leads[lead[at]];
+  }
+  // Equal keys (one name declared in two units, a topic closed twice) keep
+  // their closing order, so that every run gives the same file. The entries
+  // are dealt by the two words of their prefix; only the entries that share
+  // both are compared by their keys' text.
+  // The bytes of a key from the prefix on, read from its parts where they lie.
+  auto at = [](const KeyParts& key, std::size_t i) {
+    if (i < key.Group.size()) return key.Group[i];
+    if (i == key.Group.size()) return '\0';
+    if (i == key.Group.size() + 1) return key.Kind;
+    return key.Item[i - key.Group.size() - 2];
+  };
+  std::string textA, textB;
+  auto afterPrefix = [&](const SortedTopic& a, const SortedTopic& b) {
+    const TopicKey x = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(a.Index)), textA);
+    const TopicKey y = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(b.Index)), textB);
+    if (x.Length > kPrefix && y.Length > kPrefix) {
+      for (std::size_t i = kPrefix, n = std::min(x.Length, y.Length); i < n; ++i) {
+        const char cx = at(x.Parts, i), cy = at(y.Parts, i);
+        if (cx == cy) continue;
+        const auto ux = static_cast<unsigned char>(UpperChar(cx)), uy = static_cast<unsigned char>(UpperChar(cy));
+        if (ux != uy) return ux < uy;
+      }
+    }
+    if (x.Length != y.Length) return x.Length < y.Length;
+    return a.Index < b.Index;
+  };
+  auto sortRange = [&afterPrefix](SortedTopic* first, std::size_t n) {
+    SortByTwoWordsInPlace(
+        first, n, [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[0]} << 32 | topic.Prefix[1]; },
+        [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, afterPrefix);
+  };
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  sortRange(contents.data(), contents.size());
+  for (const SortedTopic& topic : contents) order.push_back(topic.Index);
+  const std::size_t contentsCount = contents.size();
+  contents = {};
+  if (whole) {
+    sortRange(sorted.data(), sorted.size());
+    for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
+    return order;
+  }
+  // The records of a range of leading bytes are made and sorted in parts of
+  // at most a part each. Those of one pair of leading bytes that has more
+  // of them than a part holds (names that begin alike) are dealt further
+  // first, by two more bytes of their keys at a time: they take 10 bytes
+  // each while they are dealt, where their entries would take 20.
+  std::vector<std::uint32_t> members, dealt;
+  std::vector<std::uint16_t> bytes;
+  std::vector<std::uint32_t> counts;
+  // Two bytes of a key from depth on, upper-cased, zero past its end.
+  auto bytesAt = [&](std::uint32_t record, std::size_t depth) __attribute__((noinline)) {
+    const TopicKey key = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(record)), text);
+    std::uint16_t two = 0;
+    for (std::size_t i = depth; i < depth + 2; ++i)
+      two = static_cast<std::uint16_t>(two << 8 | (i < key.Length ? static_cast<unsigned char>(UpperChar(at(key.Parts, i))) : 0u));
+    return two;
+  };
+  // Sorts members [lo, hi), whose keys agree in their first depth bytes.
+  auto sortMembers = [&](auto& self, std::size_t lo, std::size_t hi, std::size_t depth) -> void {
+    const std::size_t n = hi - lo;
+    if (n <= part || depth >= kPrefix) {
+      sorted.clear();
+      sorted.reserve(n);
+      for (std::size_t k = lo; k < hi; ++k) sorted.push_back(entryOf(members[k]));
+      sortRange(sorted.data(), sorted.size());
+      for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
+      return;
+    }
+    bytes.resize(n);
+    counts.assign((std::size_t{1} << 16) + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      bytes[k] = bytesAt(members[lo + k], depth);
+      ++counts[std::size_t{bytes[k]} + 1];
+    }
+    for (std::size_t v = 1; v < counts.size(); ++v) counts[v] += counts[v - 1];
+    // Where each range of at most a part (or of one pair of bytes) begins.
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t v = 0, start = 0; v + 1 < counts.size(); ++v) {
+      if (counts[v + 1] - start > part && counts[v] > start) {
+        cuts.push_back(counts[v]);
+        start = counts[v];
+      }
+    }
+    cuts.push_back(n);
+    dealt.resize(n);
+    for (std::size_t k = 0; k < n; ++k) dealt[counts[bytes[k]]++] = members[lo + k];
+    std::copy(dealt.begin(), dealt.end(), members.begin() + static_cast<std::ptrdiff_t>(lo));
+    for (std::size_t c = 0; c + 1 < cuts.size(); ++c)
+      if (cuts[c + 1] > cuts[c]) self(self, lo + cuts[c], lo + cuts[c + 1], depth + 2);
+  };
+  for (std::size_t first = 0; first < leads.size();) {
+    // The leading bytes first .. last - 1 make a part, or one pair of them
+    // that is dealt further.
+    std::size_t last = first, records = 0;
+    while (last < leads.size() && (records == 0 || records + leads[last] <= part)) records += leads[last++];
+    if (records != 0) {
+      members.clear();
+      members.reserve(records);
+      std::size_t skipped = 0;  // contents records, whose leading bytes stand for none
+      for (std::size_t at = 0; at < count; ++at) {
+        const std::size_t leading = lead[at];
+        if (leading < first || leading >= last) continue;
+        if (leading == 0 && skipped < contentsCount && Topics.ItemAt(static_cast<std::int32_t>(at))->Topic == kContentsTopic) {
+          ++skipped;
+          continue;
+        }
+        members.push_back(static_cast<std::uint32_t>(at));
+      }
+      sortMembers(sortMembers, 0, members.size(), 2);
+    }
+    first = last;
+  }
+  return order;
+}
+
+}  // namespace unitdocs
