@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -558,6 +559,36 @@ TEST_F(TexWriterTest, EveryTopicOfAManyTopicFileGetsItsOwnText) {
     const std::size_t at = file.find(topicText);
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_GT(at, last) << name;
+    last = at;
+  }
+}
+
+// A set too large to sort whole, most of whose names begin alike (more of
+// them than one part holds, down to their seventh byte), in an order far
+// from the closing order and in mixed case: the topics still come in the
+// order of their names without regard to case.
+TEST_F(TexWriterTest, ManyNamesThatBeginAlikeAreWrittenInOrder) {
+  constexpr int kAlike = 36000;
+  constexpr int kOthers = 4000;
+  std::vector<std::string> names;
+  for (int k = 0; k < kAlike + kOthers; ++k) {
+    const int n = (k * 7919) % (kAlike + kOthers);
+    std::string name = k < kAlike ? (k % 3 == 0 ? "abcdEFg" : "ABCDefG") : (k % 2 == 0 ? "Zeta" : "beta");
+    name += std::to_string(100000 + n);
+    const std::int32_t topic = 10 + k;
+    Store(topic, Declare(name.c_str(), KindConst, topic), name.c_str(), "", "text");
+    names.push_back(name);
+  }
+  const std::string file = WriteFile();
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
+  std::size_t last = 0;
+  for (const std::string& name : names) {
+    const std::size_t at = file.find("\\begin{helptopic}{" + name + "}", last);
+    ASSERT_NE(at, std::string::npos) << name;
     last = at;
   }
 }
