@@ -1,6 +1,12 @@
 #include "writers/html/html_escape.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace unitdocs {
 
@@ -40,32 +46,90 @@ constexpr std::array<bool, 256> kAnchorChars = [] {
   return plain;
 }();
 
+// The bytes that HtmlTextStaysAsIs passes: the tab and the printable ASCII
+// characters but the four of markup.
+constexpr std::array<bool, 256> kStaysAsIs = [] {
+  std::array<bool, 256> stays{};
+  for (int c = 0; c < 256; ++c)
+    stays[c] = (c == '\t' || (c >= 32 && c < 127)) && c != '&' && c != '<' && c != '>' && c != '"';
+  return stays;
+}();
+
 }  // namespace
 
+bool HtmlTextStaysAsIs(std::string_view text) {
+  for (const char c : text)
+    if (!kStaysAsIs[static_cast<unsigned char>(c)]) return false;
+  return true;
+}
+
 void AppendHtmlText(std::string_view utf8, std::string& out) {
-  std::size_t plain = 0;  // start of the bytes not yet appended
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    std::string_view replacement = kReplacements.Text[static_cast<unsigned char>(utf8[i])];
-    if (replacement.empty()) continue;
-    out.append(utf8, plain, i - plain);
-    out += replacement;
-    plain = i + 1;
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  const char* plain = p;  // start of the bytes not yet appended
+  auto replace = [&](const char* at) {
+    const std::string_view replacement = kReplacements.Text[static_cast<unsigned char>(*at)];
+    if (replacement.empty()) return;  // a tab
+    out.append(plain, static_cast<std::size_t>(at - plain));
+    out.append(replacement.data(), replacement.size());
+    plain = at + 1;
+  };
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the host compares them at once: a byte
+  // may be replaced when it is a control character (its own minimum with
+  // 31; the tab is one too), the delete or one of the four markup
+  // characters.
+  const __m128i control = _mm_set1_epi8(31), del = _mm_set1_epi8(0x7F), amp = _mm_set1_epi8('&'),
+                lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), quote = _mm_set1_epi8('"');
+  for (; end - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i found = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
+    found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpeq_epi8(bytes, amp)));
+    found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, gt)));
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, quote));
+    for (auto marks = static_cast<unsigned>(_mm_movemask_epi8(found)); marks != 0; marks &= marks - 1)
+      replace(p + std::countr_zero(marks));
   }
-  out.append(utf8, plain);
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time, the same bytes found by their differences with
+    // each one looked for: in the word's lowest marked byte they are exact.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      const std::uint64_t marks = ((word - 32 * kOnes) & ~word & kHighs) | zeros(word ^ (0x7F * kOnes)) |
+                                  zeros(word ^ ('&' * kOnes)) | zeros(word ^ ('<' * kOnes)) |
+                                  zeros(word ^ ('>' * kOnes)) | zeros(word ^ ('"' * kOnes));
+      if (marks == 0) {
+        p += 8;
+        continue;
+      }
+      p += std::countr_zero(marks) >> 3;
+      replace(p);
+      ++p;
+    }
+  }
+  for (; p != end; ++p)
+    if (!kReplacements.Text[static_cast<unsigned char>(*p)].empty()) replace(p);
+  out.append(plain, static_cast<std::size_t>(end - plain));
 }
 
 void AppendAnchorName(std::string_view name, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t plain = 0;  // start of the bytes not yet appended
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    auto b = static_cast<unsigned char>(name[i]);
+  const char* p = name.data();
+  const char* const end = p + name.size();
+  const char* plain = p;  // start of the bytes not yet appended
+  for (; p != end; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
     if (kAnchorChars[b]) continue;
-    out.append(name, plain, i - plain);
+    out.append(plain, static_cast<std::size_t>(p - plain));
     const char escaped[3] = {'-', kHex[b >> 4], kHex[b & 15]};
     out.append(escaped, 3);
-    plain = i + 1;
+    plain = p + 1;
   }
-  out.append(name, plain);
+  out.append(plain, static_cast<std::size_t>(end - plain));
 }
 
 }  // namespace unitdocs

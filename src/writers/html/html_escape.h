@@ -15,6 +15,11 @@ namespace unitdocs {
 /// picture of its value (U+2400 to U+241F, U+2421), and the rest as it is.
 void AppendHtmlText(std::string_view utf8, std::string& out);
 
+/// True when text is ASCII that AppendHtmlText appends as it is (no control
+/// byte but the tab, no markup character), which every code page's
+/// conversion to UTF-8 leaves as it is too.
+bool HtmlTextStaysAsIs(std::string_view text);
+
 /// Appends name as a fragment identifier: ASCII letters, digits, "_" and "."
 /// as they are, every other byte as "-" and two upper-case hexadecimal
 /// digits. The result needs no escaping in an id or an href.

@@ -34,6 +34,37 @@ TEST(HtmlEscape, MarkupInTextStaysText) {
   EXPECT_EQ(Escaped(""), "");
 }
 
+// Long texts are searched many bytes at a time: every byte value at every
+// place of a text longer than two such runs, and two of them side by side.
+TEST(HtmlEscape, EveryByteAtEveryPlace) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string one = Escaped(std::string(1, static_cast<char>(b)));
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string in(40, 'x');
+      in[at] = static_cast<char>(b);
+      std::string want = std::string(at, 'x') + one + std::string(39 - at, 'x');
+      ASSERT_EQ(Escaped(in), want) << "byte " << b << " at " << at;
+      if (at + 1 < 40) {
+        in[at + 1] = static_cast<char>(b);
+        want = std::string(at, 'x') + one + one + std::string(38 - at, 'x');
+        ASSERT_EQ(Escaped(in), want) << "bytes " << b << " at " << at;
+      }
+    }
+  }
+}
+
+// A text said to stay as it is must be one that escaping leaves alone and
+// that holds no byte a code page turns into something else.
+TEST(HtmlEscape, TextThatStaysAsIs) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string in = "ab" + std::string(1, static_cast<char>(b)) + "c";
+    EXPECT_EQ(HtmlTextStaysAsIs(in), b < 128 && Escaped(in) == in) << "byte " << b;
+  }
+  EXPECT_TRUE(HtmlTextStaysAsIs(""));
+  EXPECT_TRUE(HtmlTextStaysAsIs("procedure Draw(X, Y: Integer);\t{ at X, Y }"));
+  EXPECT_FALSE(HtmlTextStaysAsIs("if A <> B then"));
+}
+
 TEST(HtmlEscape, AnchorNames) {
   const std::pair<std::string, std::string> cases[] = {
       {"Shapes.TShape.Draw", "Shapes.TShape.Draw"}, {"Max_Size9", "Max_Size9"}, {"a b", "a-20b"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 
 #include "collections/word_sort.h"
@@ -32,7 +33,13 @@ HtmlTopicWriter::HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, s
 
 void HtmlTopicWriter::Raw(std::string_view markup) { Text->Write(markup.data(), markup.size()); }
 
-void HtmlTopicWriter::AppendText(std::string_view s) { AppendHtmlText(converter_.Convert(s), piece_); }
+void HtmlTopicWriter::AppendText(std::string_view s) {
+  if (HtmlTextStaysAsIs(s)) {
+    piece_.append(s);
+  } else {
+    AppendHtmlText(converter_.Convert(s), piece_);
+  }
+}
 
 void HtmlTopicWriter::CloseBlock() {
   if (bold_) Raw("</b>");
@@ -77,8 +84,12 @@ void HtmlTopicWriter::WriteText(std::string_view s) {
     return;
   }
   BeginText();
+  if (HtmlTextStaysAsIs(s)) {
+    Raw(s);
+    return;
+  }
   piece_.clear();
-  AppendText(s);
+  AppendHtmlText(converter_.Convert(s), piece_);
   Raw(piece_);
 }
 
@@ -102,11 +113,16 @@ void HtmlTopicWriter::WriteLine(std::string_view s) {
 void HtmlTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   AtLineStart = false;
   BeginText();
-  piece_.assign("<a href=\"#");
-  piece_ += HtmlLinkMark;
-  AppendNumber(topic, piece_);
-  piece_ += HtmlLinkMark;
-  piece_ += "\">";
+  // '<a href="#', the marked number, '">' made in place and set at once.
+  constexpr std::string_view kOpen = "<a href=\"#\x01";
+  static_assert(kOpen.back() == HtmlLinkMark);
+  char head[kOpen.size() + 16];
+  std::memcpy(head, kOpen.data(), kOpen.size());
+  char* end = std::to_chars(head + kOpen.size(), head + sizeof head - 3, topic).ptr;
+  *end++ = HtmlLinkMark;
+  *end++ = '"';
+  *end++ = '>';
+  piece_.assign(head, end);
   AppendText(text);
   piece_ += "</a>";
   Raw(piece_);
@@ -265,7 +281,10 @@ void HtmlHelpWriter::PrepareAnchors() {
         AppendBaseAnchor(topicOf(keys[j]), other);
         if (other == anchor_) ++earlier;
       }
-      if (earlier != 0) numbered_.emplace_back(topicOf(keys[k]), earlier + 1);
+      if (earlier != 0) {
+        numbered_.emplace_back(topicOf(keys[k]), earlier + 1);
+        anchorOf_[topicOf(keys[k])] |= kNumberedBit;
+      }
     }
     i = end;
   }
@@ -278,19 +297,18 @@ void HtmlHelpWriter::AppendBaseAnchor(std::int32_t topic, std::string& out) {
     return;
   }
   const std::size_t from = out.size();
-  const std::uint32_t source = anchorOf_[topic];
+  const std::uint32_t source = anchorOf_[topic] & ~kNumberedBit;
   if (source == kNoSource) {
     // Named by its number below.
   } else if ((source & kEntryBit) != 0) {
     const IndexEntryList& index = *IndexEntries;
-    AppendAnchorName(index.NameOf(index.EntryAt(static_cast<std::int32_t>(source & ~kEntryBit))), out);
+    AppendAnchorName(index.NameOf(index.EntryAt(static_cast<std::int32_t>(source & kSourceMask))), out);
   } else {
     // The qualified name: the unit, the records and objects, the name.
     const Symbol* symbol = Topics.ItemAt(static_cast<std::int32_t>(source - 1))->Symbol;
     if (symbol->Kind != KindNamespace) {
-      const std::string& prefix = ScopePrefix(symbol->Owner());
-      out += prefix;
-      if (!prefix.empty()) out += '.';
+      const std::string_view prefix = ScopePrefix(symbol->Owner());
+      out.append(prefix.data(), prefix.size());
       AppendAnchorName(Names().NameText(symbol->NameId), out);
     }
   }
@@ -300,29 +318,31 @@ void HtmlHelpWriter::AppendBaseAnchor(std::int32_t topic, std::string& out) {
   }
 }
 
-const std::string& HtmlHelpWriter::ScopePrefix(const Scope* scope) {
+std::string_view HtmlHelpWriter::ScopePrefix(const Scope* scope) {
+  if (scope == nullptr || scope->OwnerSymbol == nullptr || scope->OwnerSymbol->Kind == KindNamespace) return {};
   if (scopeSlots_.empty()) scopeSlots_.resize(kScopeSlots);
-  const auto at = reinterpret_cast<std::uintptr_t>(scope);
-  ScopeSlot& slot = scopeSlots_[((at >> 4) ^ (at >> 14)) % kScopeSlots];
-  if (slot.Owner == scope && !slot.Prefix.empty()) return slot.Prefix;
+  const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(scope));
+  ScopeSlot& slot = scopeSlots_[(at * 0x9E3779B97F4A7C15u) >> 53];
+  static_assert(kScopeSlots == std::size_t{1} << 11);
+  if (slot.Owner == scope) return slot.Prefix;
   slot.Owner = scope;
   slot.Prefix.clear();
   path_.clear();
-  for (const Symbol* s = scope != nullptr ? scope->OwnerSymbol : nullptr; s != nullptr && s->Kind != KindNamespace;
+  for (const Symbol* s = scope->OwnerSymbol; s != nullptr && s->Kind != KindNamespace;
        s = s->Owner() != nullptr ? s->Owner()->OwnerSymbol : nullptr)
     path_.push_back(s);
   for (auto s = path_.rbegin(); s != path_.rend(); ++s) {
     if (!slot.Prefix.empty()) slot.Prefix += '.';
     AppendAnchorName(Names().NameText((*s)->NameId), slot.Prefix);
   }
+  if (!slot.Prefix.empty()) slot.Prefix += '.';
   return slot.Prefix;
 }
 
 void HtmlHelpWriter::AppendAnchor(std::int32_t topic, std::string& out) {
   AppendBaseAnchor(topic, out);
-  if (numbered_.empty()) return;
+  if ((anchorOf_[topic] & kNumberedBit) == 0) return;
   auto at = std::lower_bound(numbered_.begin(), numbered_.end(), std::pair<std::int32_t, std::int32_t>(topic, 0));
-  if (at == numbered_.end() || at->first != topic) return;
   out += '~';
   AppendNumber(at->second, out);
 }
@@ -335,7 +355,7 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
   return anchors;
 }
 
-void HtmlHelpWriter::WriteTopicText(TextFile& file, TopicWriter& reader) {
+void HtmlHelpWriter::WriteTopicText(HelpFileText& output, TopicWriter& reader) {
   Stream& text = *reader.Text;
   // A store that failed tells no size (-1); the failure is reported with the file.
   stored_.resize(static_cast<std::size_t>(std::max<std::int64_t>(text.GetSize(), 0)));
@@ -350,20 +370,20 @@ void HtmlHelpWriter::WriteTopicText(TextFile& file, TopicWriter& reader) {
     std::int32_t topic = 0;
     std::from_chars(rest.data() + mark + 1, rest.data() + end, topic);
     if (HasAnchor(topic)) {
-      file.Write(rest.substr(0, mark));
+      output.Put(rest.substr(0, mark));
       anchor_.clear();
       AppendAnchor(topic, anchor_);
-      file.Write(anchor_);
+      output.Put(anchor_);
       rest.remove_prefix(end + 1);
     } else {
       // '<a href="#' before the mark and '">' after it: an <a> without a
       // target is no link.
       constexpr std::string_view kHref = " href=\"#";
-      file.Write(rest.substr(0, mark - std::min(mark, kHref.size())));
+      output.Put(rest.substr(0, mark - std::min(mark, kHref.size())));
       rest.remove_prefix(std::min(rest.size(), end + 2));
     }
   }
-  file.Write(rest);
+  output.Put(rest);
 }
 
 WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
@@ -420,11 +440,11 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     if (!reader) continue;
     line_.assign("<section id=\"");
     AppendAnchor(topic, line_);
-    line_ += "\">";
-    file.WriteLine(line_);
-    WriteTopicText(file, *reader);
+    line_ += "\">\r\n";
+    output.Put(line_);
+    WriteTopicText(output, *reader);
     output.NoteRead(*reader);
-    file.WriteLine("</section>");
+    output.Put("</section>\r\n");
     ReportProgress(++written);
   }
   WritePageTail(file);

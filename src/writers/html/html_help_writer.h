@@ -111,7 +111,13 @@ class HtmlHelpWriter : public TextHelpWriter {
     MembersShareTopic = true;
   }
   /// Appends source text to out, in UTF-8 and escaped.
-  void AppendText(std::string_view s, std::string& out) { AppendHtmlText(converter_->Convert(s), out); }
+  void AppendText(std::string_view s, std::string& out) {
+    if (HtmlTextStaysAsIs(s)) {
+      out.append(s);
+    } else {
+      AppendHtmlText(converter_->Convert(s), out);
+    }
+  }
 
   /// Learns which topics are stored and where each one's id comes from,
   /// and numbers the ids that topics share.
@@ -127,7 +133,7 @@ class HtmlHelpWriter : public TextHelpWriter {
 
   /// Writes a stored topic's bytes with the ids of its links put in; a link
   /// to a topic that was never stored loses its target.
-  void WriteTopicText(TextFile& file, TopicWriter& reader);
+  void WriteTopicText(HelpFileText& output, TopicWriter& reader);
 
   std::unique_ptr<Utf8Converter> converter_;
   // The ids are not kept: each is made again where it is written, from
@@ -135,18 +141,21 @@ class HtmlHelpWriter : public TextHelpWriter {
   // By topic number: 0 when the topic is not stored; else kEntryBit and
   // the index entry that names it, kNoSource for neither, or 1 plus the
   // place of its first record among the Topics.
+  // kNumberedBit marks a topic whose id is numbered.
   static constexpr std::uint32_t kEntryBit = 0x80000000u;
-  static constexpr std::uint32_t kNoSource = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kNumberedBit = 0x40000000u;
+  static constexpr std::uint32_t kSourceMask = 0x3FFFFFFFu;
+  static constexpr std::uint32_t kNoSource = kSourceMask;
   std::vector<std::uint32_t> anchorOf_;
   std::vector<std::pair<std::int32_t, std::int32_t>> numbered_;  // topic and number, by topic
-  /// The id part that the members of scope share, their owners' names
-  /// with a dot between; made once for the scopes in use.
-  const std::string& ScopePrefix(const Scope* scope);
+  /// The id part that the members of scope share: their owners' names with
+  /// a dot between and one after; made once for the scopes in use.
+  std::string_view ScopePrefix(const Scope* scope);
   struct ScopeSlot {
-    const Scope* Owner = nullptr;
+    const Scope* Owner = nullptr;  // null for a free slot
     std::string Prefix;
   };
-  static constexpr std::size_t kScopeSlots = 1024;
+  static constexpr std::size_t kScopeSlots = 2048;
   std::vector<ScopeSlot> scopeSlots_;
   std::vector<const Symbol*> path_;
   std::string anchor_;
