@@ -31,7 +31,16 @@ HtmlTopicWriter::HtmlTopicWriter(std::int32_t topic, unitdocs::Symbol* symbol, s
                                  Utf8Converter& converter)
     : TextTopicWriter(topic, symbol, std::move(text)), converter_(converter) {}
 
-void HtmlTopicWriter::Raw(std::string_view markup) { Text->Write(markup.data(), markup.size()); }
+void HtmlTopicWriter::Raw(std::string_view markup) { Append(markup); }
+
+void HtmlTopicWriter::ForgetBlocks() {
+  block_ = NoBlock;
+  declaration_ = false;
+  bold_ = false;
+  blockEnded_ = false;
+  inList_ = false;
+  heldBlanks_.clear();
+}
 
 void HtmlTopicWriter::AppendText(std::string_view s) {
   if (HtmlTextStaysAsIs(s)) {
@@ -181,15 +190,25 @@ std::unique_ptr<HtmlHelpWriter> HtmlHelpWriter::Create(const WriterServices& ser
 }
 
 std::unique_ptr<TopicWriter> HtmlHelpWriter::NewTopic(std::int32_t topic, Symbol* symbol) {
+  if (std::unique_ptr<TextTopicWriter> kept = TakeKeptWriter(topic, symbol)) {
+    static_cast<HtmlTopicWriter&>(*kept).ForgetBlocks();  // the only writers kept here are this format's
+    return kept;
+  }
   std::unique_ptr<Stream> buffer = NewTopicBuffer();
   if (!buffer) return nullptr;
-  return std::unique_ptr<TopicWriter>(new (std::nothrow) HtmlTopicWriter(topic, symbol, std::move(buffer), *converter_));
+  std::unique_ptr<HtmlTopicWriter> writer(new (std::nothrow)
+                                              HtmlTopicWriter(topic, symbol, std::move(buffer), *converter_));
+  if (writer) KeepAfterClosing(*writer);
+  return writer;
 }
 
 void HtmlHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   if (!writer) return;
   CloseMarkup(*writer);
-  if (auto* html = dynamic_cast<HtmlTopicWriter*>(writer.get())) html->CloseBlock();
+  // A writer this one made is an HTML topic writer; any other is asked.
+  TopicWriter* given = writer.get();
+  auto* html = given->Keeper == this ? static_cast<HtmlTopicWriter*>(given) : dynamic_cast<HtmlTopicWriter*>(given);
+  if (html != nullptr) html->CloseBlock();
   TextHelpWriter::CloseTopic(std::move(writer));
 }
 

@@ -60,6 +60,9 @@ class HtmlTopicWriter : public TextTopicWriter {
   /// Closes the open paragraph or block. The help writer calls it when the
   /// topic is closed, after the open markup.
   void CloseBlock();
+  /// Starts the blocks over as a new writer would, for the next topic of a
+  /// kept writer.
+  void ForgetBlocks();
 
  private:
   enum Block : std::uint8_t { NoBlock, Paragraph, Preformatted };

@@ -148,6 +148,44 @@ TEST_F(HtmlWriterTest, Markup) {
   for (const Case& c : cases) EXPECT_EQ(Stored(++topic, c.write), c.bytes) << c.name;
 }
 
+// The writer of a closed topic serves the next one: whatever the topic before
+// left open, the next topic stores the bytes that a new writer would, under
+// its own topic number.
+TEST_F(HtmlWriterTest, AKeptWriterStartsTheNextTopicAsANewOneWould) {
+  auto next = [](TopicWriter& w) {
+    w.WriteText("  ");
+    w.SetEmphasis(true);
+    w.WriteLine("X: Integer;");
+    w.SetEmphasis(false);
+    w.WriteText("a<b");
+    w.WriteLink("L", 5);
+  };
+  const std::string expected = Stored(9, next);
+  EXPECT_EQ(expected, "<pre class=\"decl\">  <b>X: Integer;</b>\r\n</pre>\r\n<p>a&lt;b<a href=\"#\x01" "5\x01\">L</a></p>\r\n");
+
+  struct Before {
+    const char* name;
+    void (*write)(TopicWriter&);
+  } befores[] = {
+      {"nothing", [](TopicWriter&) {}},
+      {"blanks held for a declaration", [](TopicWriter& w) { w.WriteText("    "); }},
+      {"a list after a heading, emphasis, marked and unwrapped blocks left open",
+       [](TopicWriter& w) {
+         w.SetEmphasis(true);
+         w.WriteHeading("Methods:");
+         w.ToggleMarked();
+         w.ToggleWrap();
+         w.WriteText("x");
+       }},
+      {"a paragraph that has ended", [](TopicWriter& w) { w.WriteLine("p"); w.BreakParagraph(); }},
+  };
+  std::int32_t topic = 10;
+  for (const Before& before : befores) {
+    Stored(topic++, before.write);
+    EXPECT_EQ(Stored(topic++, next), expected) << before.name;
+  }
+}
+
 TEST_F(HtmlWriterTest, AnchorsFromQualifiedNames) {
   Symbol* unit = Declare("Shapes", KindUnit, 3);
   symbols.PushScope(unit);
