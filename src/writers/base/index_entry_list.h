@@ -76,6 +76,13 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// Sets the sort mode and sorts the entries by it (when every entry is
   /// the list's own, at the next look at the order).
   void SortIn(std::uint8_t mode, SortRandom& random);
+  /// Gives back the ranks of the pool's names that the sorts by name keep
+  /// for the next one (4 bytes a name), for a writer that sorts no more
+  /// before its file is written; a later sort by name ranks them again.
+  void ReleaseNameRanks() const {
+    std::vector<std::uint32_t>().swap(rank_);
+    rankedNames_ = -1;
+  }
 
   // The collection's operations that show the order, each after settling
   // the entries appended since the order was last looked at.

@@ -204,6 +204,24 @@ TEST(IndexEntryList, SortInGivesTheOrderOfTheCollectionSort) {
   }
 }
 
+// Ranks given back after a sort by name are made again by the next one,
+// for names interned since too.
+TEST(IndexEntryList, ASortByNameAfterTheRanksAreGivenBackRanksAgain) {
+  NamePool names(0, 128);
+  IndexEntryList list(names);
+  SortRandom random;
+  for (const char* name : {"Mid", "Zed", "Alpha"}) list.AddIndexEntry(name, "", 5);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"Alpha@5#3", "Mid@5#1", "Zed@5#2"}));
+  list.ReleaseNameRanks();
+  list.SortIn(SortByTopic, random);
+  list.AddIndexEntry("Alpha", "", 4);
+  list.SortIn(SortByName, random);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"Alpha@4#4", "Alpha@5#3", "Mid@5#1", "Zed@5#2"}));
+  list.ReleaseNameRanks();
+  for (const char* name : {"Beta", "Aardvark"}) list.AddIndexEntry(name, "", 4);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"Aardvark@4#6", "Alpha@4#4", "Alpha@5#3", "Beta@4#5", "Mid@5#1", "Zed@5#2"}));
+}
+
 // A run's entries come nearly in topic order: a few ascending stretches are
 // merged in place, more of them dealt. Either way the order is by topic,
 // entries of one topic in the order they were added.

@@ -214,9 +214,11 @@ void HtmlHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
 
 void HtmlHelpWriter::PrepareAnchors() {
   // The index settles its order at the first look, and the memory its sort
-  // takes is free again before the tables here take theirs.
+  // takes (its ranks of the names too: nothing sorts again before the page
+  // is written) is free again before the tables here take theirs.
   const IndexEntryList& index = *IndexEntries;
   if (index.Count() > 0) index.EntryAt(0);
+  index.ReleaseNameRanks();
   const std::size_t topics = static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1;
   anchorOf_.assign(topics, 0);
   numbered_.clear();
