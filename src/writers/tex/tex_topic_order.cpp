@@ -142,11 +142,11 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   // The records of a range of leading bytes are made and sorted in parts of
   // at most a part each. Those of one pair of leading bytes that has more
   // of them than a part holds (names that begin alike) are dealt further
-  // first, by two more bytes of their keys at a time: they take 10 bytes
-  // each while they are dealt, where their entries would take 20.
-  std::vector<std::uint32_t> members, dealt;
+  // first, by two more bytes of their keys at a time, in place: they take 6
+  // bytes each while they are dealt, where their entries would take 20.
+  std::vector<std::uint32_t> members;
   std::vector<std::uint16_t> bytes;
-  std::vector<std::uint32_t> counts;
+  std::vector<std::uint32_t> counts, ends;  // by two bytes: the next free place, the end
   // Two bytes of a key from depth on, upper-cased, zero past its end.
   auto bytesAt = [&](std::uint32_t record, std::size_t depth) __attribute__((noinline)) {
     const TopicKey key = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(record)), text);
@@ -182,9 +182,22 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
       }
     }
     cuts.push_back(n);
-    dealt.resize(n);
-    for (std::size_t k = 0; k < n; ++k) dealt[counts[bytes[k]]++] = members[lo + k];
-    std::copy(dealt.begin(), dealt.end(), members.begin() + static_cast<std::ptrdiff_t>(lo));
+    // Each member is swapped into the next free place of its bytes' range
+    // (the sort of a range does not depend on the order of its members).
+    ends.assign(counts.begin() + 1, counts.end());
+    for (std::size_t v = 0; v < ends.size(); ++v) {
+      for (std::uint32_t& k = counts[v]; k < ends[v];) {
+        const std::uint16_t b = bytes[k];
+        if (b == v) {
+          ++k;
+          continue;
+        }
+        std::uint32_t& to = counts[b];
+        std::swap(members[lo + k], members[lo + to]);
+        std::swap(bytes[k], bytes[to]);
+        ++to;
+      }
+    }
     for (std::size_t c = 0; c + 1 < cuts.size(); ++c)
       if (cuts[c + 1] > cuts[c]) self(self, lo + cuts[c], lo + cuts[c + 1], depth + 2);
   };
