@@ -376,12 +376,12 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
   return anchors;
 }
 
-void HtmlHelpWriter::WriteTopicText(HelpFileText& output, TopicWriter& reader) {
-  Stream& text = *reader.Text;
-  // A store that failed tells no size (-1); the failure is reported with the file.
-  stored_.resize(static_cast<std::size_t>(std::max<std::int64_t>(text.GetSize(), 0)));
-  text.Seek(0);
-  text.Read(stored_.data(), stored_.size());
+void HtmlHelpWriter::WriteTopicText(HelpFileText& output, std::int64_t offset, std::uint32_t length) {
+  // A failed read is reported with the file.
+  stored_.resize(length);
+  Text->Seek(offset);
+  Text->Read(stored_.data(), stored_.size());
+  output.NoteRead(*Text);
   std::string_view rest = stored_;
   for (;;) {
     std::size_t mark = rest.find(HtmlLinkMark);
@@ -457,14 +457,14 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   std::int32_t written = 0;
   for (std::int32_t topic = 0; static_cast<std::size_t>(topic) < anchorOf_.size(); ++topic) {
     if (!HasAnchor(topic)) continue;
-    std::unique_ptr<TopicWriter> reader = ReopenTopic(topic);
-    if (!reader) continue;
+    std::int64_t offset = 0;
+    std::uint32_t length = 0;
+    if (!FindStored(topic, offset, length)) continue;
     line_.assign("<section id=\"");
     AppendAnchor(topic, line_);
     line_ += "\">\r\n";
     output.Put(line_);
-    WriteTopicText(output, *reader);
-    output.NoteRead(*reader);
+    WriteTopicText(output, offset, length);
     output.Put("</section>\r\n");
     ReportProgress(++written);
   }

@@ -134,9 +134,10 @@ class HtmlHelpWriter : public TextHelpWriter {
   /// Appends the id of stored topic to out.
   void AppendAnchor(std::int32_t topic, std::string& out);
 
-  /// Writes a stored topic's bytes with the ids of its links put in; a link
-  /// to a topic that was never stored loses its target.
-  void WriteTopicText(HelpFileText& output, TopicWriter& reader);
+  /// Writes the stored topic's length bytes at offset in the store with the
+  /// ids of its links put in; a link to a topic that was never stored loses
+  /// its target.
+  void WriteTopicText(HelpFileText& output, std::int64_t offset, std::uint32_t length);
 
   std::unique_ptr<Utf8Converter> converter_;
   // The ids are not kept: each is made again where it is written, from

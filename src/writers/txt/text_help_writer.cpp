@@ -279,11 +279,11 @@ void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset,
     static_cast<GatheringStream*>(gathering_)->GatherFrom(store, length);
     NoteWrite();
   }
-  if (readError_ == 0 && store.Status() != StreamOk) readError_ = StreamIoResult(store);
+  NoteRead(store);
 }
 
-void TextHelpWriter::HelpFileText::NoteRead(TopicWriter& reader) {
-  if (readError_ == 0) readError_ = StreamIoResult(*reader.Text);
+void TextHelpWriter::HelpFileText::NoteRead(Stream& store) {
+  if (readError_ == 0 && store.Status() != StreamOk) readError_ = StreamIoResult(store);
 }
 
 WriteStatus TextHelpWriter::HelpFileText::Finish() {

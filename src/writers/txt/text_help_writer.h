@@ -104,9 +104,9 @@ class TextHelpWriter : public HelpWriter {
     /// Writes the length bytes at offset in store after what File() was
     /// given, read straight into the buffer.
     void PutStored(Stream& store, std::int64_t offset, std::uint32_t length);
-    /// Keeps the first read error of a reopened topic's stored bytes, for
-    /// a format that reads them itself.
-    void NoteRead(TopicWriter& reader);
+    /// Keeps the first read error of store, for a format that reads the
+    /// stored bytes itself.
+    void NoteRead(Stream& store);
     /// Closes the file: WriteComplete, or the first write or read error.
     WriteStatus Finish();
 
