@@ -131,28 +131,43 @@ bool IndexEntryList::MergeTopicRuns() const {
   return true;
 }
 
+bool IndexEntryList::SequencesAreTheLists() const {
+  const std::int32_t count = Count();
+  std::vector<std::uint64_t> seen((static_cast<std::size_t>(count) + 63) / 64, 0);
+  IndexEntry* const* items = Base::begin();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t at = items[i]->Sequence - 1;
+    if (at < 0 || at >= count) return false;
+    std::uint64_t& word = seen[static_cast<std::size_t>(at) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if (word & bit) return false;
+    word |= bit;
+  }
+  return true;
+}
+
+auto IndexEntryList::OrderKey() const {
+  const bool byName = SortMode == SortByName;
+  const std::uint32_t* rank = rank_.data();
+  return [byName, rank](const IndexEntry* e) {
+    // The topic with its sign bit flipped orders as an unsigned number.
+    const std::uint64_t topic = static_cast<std::uint32_t>(e->Topic) ^ 0x80000000u;
+    const std::uint64_t r = byName ? rank[static_cast<std::size_t>(e->NameId + 1)] : 0u;
+    return r << 32 | topic;
+  };
+}
+
 bool IndexEntryList::OrderBySlots(std::vector<SortSlot>& slots) const {
   const std::int32_t count = Count();
   if (SortMode == SortByName && !RankNames()) return false;
   try {
-    slots.resize(static_cast<std::size_t>(count));
     // Sequence breaks the ties, so each must be one the list gave, once;
     // otherwise the order is left to the comparisons.
-    std::vector<std::uint64_t> seen((static_cast<std::size_t>(count) + 63) / 64, 0);
+    if (!SequencesAreTheLists()) return false;
+    slots.resize(static_cast<std::size_t>(count));
     IndexEntry* const* items = Base::begin();
-    for (std::int32_t i = 0; i < count; ++i) {
-      IndexEntry* e = items[i];
-      const std::int32_t at = e->Sequence - 1;
-      if (at < 0 || at >= count) return false;
-      std::uint64_t& word = seen[static_cast<std::size_t>(at) / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-      if (word & bit) return false;
-      word |= bit;
-      // The topic with its sign bit flipped orders as an unsigned number.
-      const std::uint64_t topic = static_cast<std::uint32_t>(e->Topic) ^ 0x80000000u;
-      const std::uint64_t rank = SortMode == SortByName ? rank_[static_cast<std::size_t>(e->NameId + 1)] : 0u;
-      slots[static_cast<std::size_t>(i)] = {rank << 32 | topic, e};
-    }
+    const auto key = OrderKey();
+    for (std::int32_t i = 0; i < count; ++i) slots[static_cast<std::size_t>(i)] = {key(items[i]), items[i]};
     SortByWordInPlace(
         slots.data(), slots.size(), [](const SortSlot& slot) { return slot.Key; },
         [](const SortSlot& a, const SortSlot& b) { return a.Entry->Sequence < b.Entry->Sequence; });
@@ -166,27 +181,10 @@ bool IndexEntryList::OrderInPlace() const {
   const std::int32_t count = Count();
   if (SortMode == SortByName && !RankNames()) return false;
   try {
-    std::vector<std::uint64_t> seen((static_cast<std::size_t>(count) + 63) / 64, 0);
+    if (!SequencesAreTheLists()) return false;
     IndexEntry** items = const_cast<IndexEntryList*>(this)->Base::begin();
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t at = items[i]->Sequence - 1;
-      if (at < 0 || at >= count) return false;
-      std::uint64_t& word = seen[static_cast<std::size_t>(at) / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-      if (word & bit) return false;
-      word |= bit;
-    }
-    const bool byName = SortMode == SortByName;
-    const std::uint32_t* rank = rank_.data();
-    SortByWordInPlace(
-        items, static_cast<std::size_t>(count),
-        [byName, rank](const IndexEntry* e) {
-          // The topic with its sign bit flipped orders as an unsigned number.
-          const std::uint64_t topic = static_cast<std::uint32_t>(e->Topic) ^ 0x80000000u;
-          const std::uint64_t r = byName ? rank[static_cast<std::size_t>(e->NameId + 1)] : 0u;
-          return r << 32 | topic;
-        },
-        [](const IndexEntry* a, const IndexEntry* b) { return a->Sequence < b->Sequence; });
+    SortByWordInPlace(items, static_cast<std::size_t>(count), OrderKey(),
+                      [](const IndexEntry* a, const IndexEntry* b) { return a->Sequence < b->Sequence; });
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -176,6 +176,12 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// one the list gave.
   bool MergeTopicRuns() const;
   struct SortSlot;
+  /// True when every entry's Sequence is one the list gave, each once, so
+  /// that Sequence tells apart the entries that share a name and topic.
+  bool SequencesAreTheLists() const;
+  /// The word OrderBySlots and OrderInPlace deal an entry by in the sort
+  /// mode: the name's place in key order (0 by topic), then the topic.
+  auto OrderKey() const;
   /// Fills slots with every entry in the order of the sort mode, Sequence
   /// breaking ties, in time linear in the entries (and the names, when they
   /// must be ranked); false when an entry's Sequence or name is not one the
