@@ -392,9 +392,20 @@ void HtmlHelpWriter::WriteTopicText(HelpFileText& output, std::int64_t offset, s
     std::from_chars(rest.data() + mark + 1, rest.data() + end, topic);
     if (HasAnchor(topic)) {
       output.Put(rest.substr(0, mark));
-      anchor_.clear();
-      AppendAnchor(topic, anchor_);
-      output.Put(anchor_);
+      // Most links go where a link shortly before went.
+      LinkId& slot = linkIds_[static_cast<std::size_t>(topic) % kLinkIds];
+      if (slot.Topic == topic) {
+        output.Put(std::string_view(slot.Text, slot.Length));
+      } else {
+        anchor_.clear();
+        AppendAnchor(topic, anchor_);
+        output.Put(anchor_);
+        if (anchor_.size() <= sizeof slot.Text) {
+          slot.Topic = topic;
+          slot.Length = static_cast<std::uint8_t>(anchor_.size());
+          std::memcpy(slot.Text, anchor_.data(), anchor_.size());
+        }
+      }
       rest.remove_prefix(end + 1);
     } else {
       // '<a href="#' before the mark and '">' after it: an <a> without a
@@ -412,6 +423,7 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   if (TextLost() != 0) return static_cast<WriteStatus>(TextLost());
 
   PrepareAnchors();
+  linkIds_.assign(kLinkIds, LinkId{});
   IndexEntryList& index = *IndexEntries;
 
   HelpFileText output(std::move(out));
@@ -436,7 +448,7 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     if (!HasAnchor(entry.Topic)) continue;
-    if (listed % kIndexChunk == 0) file.WriteLine(listed == 0 ? "<ul>" : "</ul>\r\n<ul>");
+    if (listed % kIndexChunk == 0) output.Put(listed == 0 ? "<ul>\r\n" : "</ul>\r\n<ul>\r\n");
     ++listed;
     line_.assign("<li><a href=\"#");
     AppendAnchor(entry.Topic, line_);
@@ -448,8 +460,8 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       AppendText(index.QualifierOf(entry), line_);
       line_ += "</i>";
     }
-    line_ += "</li>";
-    file.WriteLine(line_);
+    line_ += "</li>\r\n";
+    output.Put(line_);
   }
   file.WriteLine(listed == 0 ? "</div>" : "</ul>\r\n</div>");
   WritePageMiddle(file);

@@ -162,6 +162,14 @@ class HtmlHelpWriter : public TextHelpWriter {
   static constexpr std::size_t kScopeSlots = 2048;
   std::vector<ScopeSlot> scopeSlots_;
   std::vector<const Symbol*> path_;
+  /// The ids that links were given last, by topic number modulo their count.
+  struct LinkId {
+    std::int32_t Topic = -1;
+    std::uint8_t Length = 0;
+    char Text[59];
+  };
+  static constexpr std::size_t kLinkIds = 256;
+  std::vector<LinkId> linkIds_;
   std::string anchor_;
   std::string stored_;  // the topic being written, kept to save allocations
   std::string line_;
