@@ -159,8 +159,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
     return static_cast<std::uint32_t>(std::uint64_t{hash} << slotBits_);
   }
   void StoreById(NameId id, std::int32_t position);
-  /// Frees the table; lookups then search the sorted order (see
-  /// SymbolTable::ReleaseLookupTables).
+  /// Frees the table; lookups then search the sorted order.
   void ReleaseTable();
   /// Frees the table and the sorted slots, leaving the scope empty but its
   /// declaration chain whole (see SymbolTable::ReleaseScopes).

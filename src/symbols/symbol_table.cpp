@@ -167,31 +167,14 @@ void SymbolTable::SettleStack() const {
   }
 }
 
-void SymbolTable::ReleaseNameRecords() {
+void SymbolTable::ReleaseScopes() {
+  // Every scope's table goes with its slots, and with them what only
+  // speeds up lookups by name: the settled part of the stack, the record of
+  // the symbols of each name and the name pool's hash.
   Unsettle();
   settling_ = false;
   std::vector<std::uint32_t>().swap(lastOfName_);
   names_.ReleaseHash();
-}
-
-void SymbolTable::ReleaseLookupTables(const Symbol* also) {
-  ReleaseNameRecords();
-  // Scopes nest as deep as the declarations do (unit, object, method).
-  std::vector<Scope*> pending{rootScope_};
-  if (also && also->Members()) pending.push_back(also->Members());
-  while (!pending.empty()) {
-    Scope* scope = pending.back();
-    pending.pop_back();
-    scope->ReleaseTable();
-    for (Symbol* symbol = scope->FirstSymbol; symbol; symbol = scope->NextDeclared(*symbol))
-      if (Scope* members = symbol->Members()) pending.push_back(members);
-  }
-}
-
-void SymbolTable::ReleaseScopes() {
-  // Every scope's table goes with its slots: the scopes are not walked
-  // through their symbols as ReleaseLookupTables walks them.
-  ReleaseNameRecords();
   for (std::uint32_t i = 0, n = blocks_.ScopeCount(); i < n; ++i) blocks_.ScopeAt(i)->ReleaseSlots();
 }
 

@@ -98,17 +98,12 @@ class SymbolTable {
   /// order cost a comparison each rather than a search of the pool and the
   /// scope's table, whose entries lie far apart in a large scope.
   Symbol* FindDeclaredAgain(std::string_view name);
-  /// For the end of the declarations: frees what only speeds up lookups by
-  /// name (the tables of the scopes below RootScope and below the member
-  /// scope of also, the record of the symbols of each name, and the name
-  /// pool's hash, made again if a name is looked up). Lookups still find the
-  /// same symbols, by a binary search in each large scope.
-  void ReleaseLookupTables(const Symbol* also);
-  /// For the writing of the help file: frees what ReleaseLookupTables frees
-  /// and every scope's table and sorted slots, so that scopes find nothing
-  /// and list nothing by name. Each symbol keeps its scope, member scope and
-  /// place in its scope's declaration chain. REQUIRES: nothing is declared
-  /// afterwards.
+  /// For the writing of the help file: frees what only speeds up lookups by
+  /// name (the record of the symbols of each name, the name pool's hash,
+  /// made again if a name is looked up) and every scope's table and sorted
+  /// slots, so that scopes find nothing and list nothing by name. Each symbol
+  /// keeps its scope, member scope and place in its scope's declaration
+  /// chain. REQUIRES: nothing is declared afterwards.
   void ReleaseScopes();
 
   /// The name of symbol as first declared.
@@ -168,10 +163,6 @@ class SymbolTable {
 
   /// The member scope of symbol, made now if it has none yet.
   Scope* MembersOf(Symbol* symbol);
-  /// What ReleaseLookupTables and ReleaseScopes both free: the settled
-  /// part of the stack, the record of the symbols of each name, and the
-  /// name pool's hash.
-  void ReleaseNameRecords();
 
   // Every symbol and scope of the table.
   SymbolBlocks blocks_;
@@ -179,7 +170,7 @@ class SymbolTable {
   Scope* rootScope_;
   std::vector<Scope*> stack_;  // bottom first
   mutable std::size_t settledDepth_ = 0;  // stack_[0 .. settledDepth_) is settled; 0: nothing is
-  bool settling_ = true;                  // false once ReleaseLookupTables freed its record
+  bool settling_ = true;                  // false once ReleaseScopes freed its record
   mutable std::uint32_t generation_ = 0;  // counts the settlings
   // The symbols of scopes that can be settled, chained by name through
   // previousOfName_: by name index, the number of the last one, or kNone.

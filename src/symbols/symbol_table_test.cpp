@@ -397,51 +397,6 @@ TEST_F(SymbolTableTest, LookupsFollowAStackTakenAndRestored) {
   EXPECT_EQ(table.FindSymbol("OuterOwn"), ScopeLookup(*outer.back()->Members(), "OuterOwn"));
 }
 
-// Once the declarations are over the lookup tables go; every lookup must
-// still find what it found before, in large and small scopes, through a deep
-// stack and an object's ancestor, and a later declaration is found too.
-TEST_F(SymbolTableTest, LookupsFindTheSameAfterTheTablesAreReleased) {
-  for (int i = 0; i < 300; ++i) table.DeclareSymbol("Name" + std::to_string(i * 7 % 300), KindConst);
-  Symbol* parent = DeclareObject("TParent", KindObject, nullptr, {"Draw", "Move"});
-  Symbol* child = DeclareObject("TChild", KindObject, parent, {"Size"});
-  std::vector<Symbol*> units;
-  for (int u = 0; u < 12; ++u) {
-    table.PushScope(unitList);
-    Symbol* unit = table.DeclareSymbol("Base" + std::to_string(u), KindUnit);
-    table.PushScope(unit);
-    for (int i = 0; i < 20; ++i) table.DeclareSymbol("U" + std::to_string(u) + "_" + std::to_string(i), KindConst);
-    table.DeclareSymbol("Shared", u % 2 == 0 ? KindType : KindConst);
-    table.PopScope();
-    table.PopScope();
-    units.push_back(unit);
-  }
-  for (Symbol* unit : units) table.PushScope(unit);
-  table.PushScope(child);
-  std::vector<std::string> sought = {"Shared", "Draw", "Size", "Missing", "Shapes", "TChild", "Base4"};
-  for (int i = 0; i < 300; i += 13) sought.push_back("NAME" + std::to_string(i));
-  for (int u = 0; u < 12; ++u) sought.push_back("u" + std::to_string(u) + "_" + std::to_string(u + 3));
-  table.Names().Intern("Missing");
-  std::vector<Symbol*> before, beforeType, members;
-  for (const std::string& name : sought) {
-    before.push_back(table.FindSymbol(name));
-    beforeType.push_back(table.FindInStackOfKind(name, 1u << KindType));
-    members.push_back(shapes->FindMember(name));
-  }
-  EXPECT_NE(before[0], nullptr);
-  EXPECT_NE(before[1], nullptr);  // through the ancestor
-
-  table.ReleaseLookupTables(unitList);
-  for (std::size_t k = 0; k < sought.size(); ++k) {
-    EXPECT_EQ(table.FindSymbol(sought[k]), before[k]) << sought[k];
-    EXPECT_EQ(table.FindInStackOfKind(sought[k], 1u << KindType), beforeType[k]) << sought[k];
-    EXPECT_EQ(shapes->FindMember(sought[k]), members[k]) << sought[k];
-  }
-  table.PopScope();
-  Symbol* late = table.DeclareSymbol("Late", KindConst);
-  EXPECT_EQ(table.FindSymbol("LATE"), late);
-  EXPECT_EQ(table.FindSymbol("Shared"), before[0]);
-}
-
 // What the help file's writers read of a symbol outlives the scopes' slots,
 // released in one step before the file is written.
 TEST_F(SymbolTableTest, SymbolsKeepTheirScopesAndChainsAfterTheSlotsAreReleased) {
