@@ -14,25 +14,12 @@ namespace {
 // read, the last 8; else the first and last 4 of them, or the first, middle
 // and last byte.
 inline std::uint64_t LastBytes(std::string_view text, std::size_t first) {
-  const std::size_t count = text.size() - first;
-  const char* at = text.data() + first;
   std::uint64_t word;
   if (text.size() >= 8) {
     std::memcpy(&word, text.data() + text.size() - 8, 8);
-  } else if (count >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, at, 4);
-    std::memcpy(&high, at + count - 4, 4);
-    word = low | static_cast<std::uint64_t>(high) << 32;
-  } else {
-    unsigned char bytes[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    bytes[0] = static_cast<unsigned char>(at[0]);
-    bytes[1] = static_cast<unsigned char>(at[count / 2]);
-    bytes[2] = static_cast<unsigned char>(at[count - 1]);
-    std::memcpy(&word, bytes, 8);
+    return word;
   }
-  return word;
+  return ShortTextWord(text.data() + first, text.size() - first, 0x2020202020202020ull);
 }
 
 // WithStandIns from first on, the bytes before it being none of replaced.

@@ -50,6 +50,22 @@ constexpr std::uint64_t UnplainBits(std::uint64_t word) {
 // True when one of the 8 bytes of word is below 0x20 or above 0x7D.
 inline bool HasUnplainByte(std::uint64_t word) { return UnplainBits(word) != 0; }
 
+// Fewer than 8 bytes of text, at least 1, in one word for a test of the
+// bytes one by one: the first and last 4 of them, which overlap, or the
+// first, middle and last byte in the three low bytes of filler.
+inline std::uint64_t ShortTextWord(const char* at, std::size_t count, std::uint64_t filler) {
+  if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    return low | static_cast<std::uint64_t>(high) << 32;
+  }
+  return (filler & ~0xFFFFFFull) | static_cast<unsigned char>(at[0]) |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(at[count / 2])) << 8 |
+         static_cast<std::uint64_t>(static_cast<unsigned char>(at[count - 1])) << 16;
+}
+
 // True when unplain(word) is 0 for every word of text, read eight at a
 // time: the last 8 overlap the words before them, and fewer than 8 go in
 // one word as the first and last 4, or the first, middle and last byte in
@@ -67,16 +83,8 @@ inline bool EveryWordPasses(std::string_view text, std::uint64_t filler, Unplain
       if (unplain(word) != 0) return false;
     }
     std::memcpy(&word, at + count - 8, 8);
-  } else if (count >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, at, 4);
-    std::memcpy(&high, at + count - 4, 4);
-    word = low | static_cast<std::uint64_t>(high) << 32;
   } else if (count != 0) {
-    word = (filler & ~0xFFFFFFull) | static_cast<unsigned char>(at[0]) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count / 2])) << 8 |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count - 1])) << 16;
+    word = ShortTextWord(at, count, filler);
   } else {
     return true;
   }
