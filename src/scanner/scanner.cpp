@@ -59,6 +59,22 @@ constexpr auto kCharKinds = [] {
 
 }  // namespace
 
+inline void Scanner::PassBlanksInLine(int from) {
+  const char* line = line_.data();
+  while (IsBlankOrControl(line[from]) && line[from] != '\r') ++from;
+  LinePos = from;
+  CurrentChar = line[from - 1];
+  LookaheadChar = line[from];
+}
+
+inline void Scanner::ReadWordFromLine() {
+  TokenText.clear();
+  TokenClass = ClassWord;
+  const int start = LinePos - 1;
+  TakeRunFromCurrent(IsWordChar);
+  SetLineWordCode(start);
+}
+
 Scanner::Scanner() : Scanner(std::cout, StdoutIsTerminal()) {}
 
 Scanner::Scanner(std::ostream& console, bool terminal)
@@ -460,12 +476,7 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
       AdvanceChar();
       if (ScanActive && !InComment && kCharKinds[static_cast<unsigned char>(CurrentChar)] == KindBlank) {
         // The blanks that indent it, passed in place as below.
-        const char* line = line_.data();
-        int end = LinePos;
-        while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
-        LinePos = end;
-        CurrentChar = line[end - 1];
-        LookaheadChar = line[end];
+        PassBlanksInLine(LinePos);
         continue;
       }
       if (ScanActive && !InComment) {
@@ -474,11 +485,7 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
         const std::uint8_t kind = kCharKinds[static_cast<unsigned char>(CurrentChar)];
         if (kind == KindLineEnd && passLineEnds) continue;
         if (kind == KindWord) {
-          TokenText.clear();
-          TokenClass = ClassWord;
-          const int start = LinePos - 1;
-          TakeRunFromCurrent(IsWordChar);
-          SetLineWordCode(start);
+          ReadWordFromLine();
           return;
         }
       }
@@ -494,12 +501,8 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
         // Blanks: what NextToken would read next as a token of their own,
         // which nobody looks at. They are passed in place; the line ends in
         // its CR, so no other bound is needed, and the CR stays ahead.
-        int end = LinePos + 1;
-        while (IsBlankOrControl(line[end]) && line[end] != '\r') ++end;
-        LinePos = end;
-        CurrentChar = line[end - 1];
-        LookaheadChar = line[end];
-        kind = kCharKinds[static_cast<unsigned char>(line[end])];
+        PassBlanksInLine(LinePos + 1);
+        kind = kCharKinds[static_cast<unsigned char>(line[LinePos])];
       }
       // The commonest tokens, read here as NextToken reads them: a line
       // end, a symbol of one character and a word.
@@ -510,6 +513,10 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
         CurrentChar = c;
         LookaheadChar = LinePos < lineLength_ ? line[LinePos] : ' ';
         if (kind == KindLineEnd && passLineEnds) continue;
+        if (kind == KindWord) {
+          ReadWordFromLine();
+          return;
+        }
         TokenText.clear();
         if (kind == KindLineEnd) {
           TokenText.push_back('\r');
@@ -518,17 +525,11 @@ void Scanner::NextTokenPastBlanks(bool passLineEnds) {
           TokenCode = TokNone;
           return;
         }
+        // A symbol of its own: never a letter.
         TokenClass = ClassWord;
-        if (kind == KindSingle) {
-          // A symbol of its own: never a letter.
-          TokenText.push_back(c);
-          const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(c)];
-          TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
-        } else {
-          const int start = LinePos - 1;
-          TakeRunFromCurrent(IsWordChar);
-          SetLineWordCode(start);
-        }
+        TokenText.push_back(c);
+        const std::int16_t code = oneCharKeywords_[static_cast<unsigned char>(c)];
+        TokenCode = static_cast<std::uint8_t>(code >= 0 ? code : static_cast<std::int16_t>(TokIdentifier));
         return;
       }
     }

@@ -387,6 +387,12 @@ class Scanner {
     while (keep(line[end])) ++end;
     TakeRunTo(end);
   }
+  /// Passes in place the blanks of the current line from index from on, up
+  /// to the next other character or the line's CR, which stays ahead.
+  void PassBlanksInLine(int from);
+  /// Reads the word that the current character begins, in the current line,
+  /// as ReadCurrentToken reads it.
+  void ReadWordFromLine();
   /// TakeRunFromCurrent for the text of a comment: to the next CR or closing
   /// character, eight characters at a time.
   void TakeCommentRunFromCurrent(char closing);
