@@ -55,13 +55,88 @@ constexpr std::array<bool, 256> kStaysAsIs = [] {
   return stays;
 }();
 
-}  // namespace
-
-bool HtmlTextStaysAsIs(std::string_view text) {
+bool StaysAsIsByteByByte(std::string_view text) {
   for (const char c : text)
     if (!kStaysAsIs[static_cast<unsigned char>(c)]) return false;
   return true;
 }
+
+std::uint64_t Load8(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+}  // namespace
+
+namespace {
+
+// The test of 8 bytes and more for HtmlTextStaysAsIs and CopyIfStaysAsIs:
+// the last 8 or 16 first, which overlap the others when the count is not a
+// multiple; with copy the bytes that pass go to `to` as they are tested.
+template <bool copy>
+bool LongTextStays(const char* at, std::size_t count, char* to) {
+  using namespace html_escape_detail;
+#if defined(__SSE2__)
+  if (count >= 16) {
+    // A byte stays when it is above 0x1F and below 0x7F as a signed byte and
+    // is none of the four of markup.
+    const __m128i below = _mm_set1_epi8(0x20), del = _mm_set1_epi8(0x7F), two = _mm_set1_epi8(2),
+                  angle = _mm_set1_epi8('>'), four = _mm_set1_epi8(4), ampQuote = _mm_set1_epi8('&');
+    auto stays = [&](__m128i bytes) {
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_sub_epi8(below, _mm_set1_epi8(1))),
+                                              _mm_cmplt_epi8(bytes, del));
+      const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, two), angle),
+                                          _mm_cmpeq_epi8(_mm_or_si128(bytes, four), ampQuote));
+      return _mm_movemask_epi8(_mm_andnot_si128(markup, printable)) == 0xFFFF;
+    };
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count - 16));
+    bool all = stays(last);
+    for (std::size_t i = 0; i + 16 <= count && all; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+      all = stays(bytes);
+      if constexpr (copy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), bytes);
+    }
+    if constexpr (copy) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 16), last);
+    return all;
+  }
+#endif
+  const std::uint64_t last = Load8(at + count - 8);
+  std::uint64_t marks = MaybeReplaced(last);
+  for (std::size_t i = 0; i + 8 <= count && marks == 0; i += 8) {
+    const std::uint64_t word = Load8(at + i);
+    marks = MaybeReplaced(word);
+    if constexpr (copy) std::memcpy(to + i, &word, 8);
+  }
+  if constexpr (copy) std::memcpy(to + count - 8, &last, 8);
+  return marks == 0;
+}
+
+}  // namespace
+
+bool HtmlTextStaysAsIs(std::string_view text) {
+  if (text.size() >= 8) {
+    // A refused byte may be a tab, which stays.
+    return LongTextStays<false>(text.data(), text.size(), nullptr) || StaysAsIsByteByByte(text);
+  }
+  char copy[8];
+  return CopyIfStaysAsIs(text, copy);
+}
+
+namespace html_escape_detail {
+
+bool CopyLongIfStaysAsIs(std::string_view text, char* to) {
+  // A refused byte may be a tab, which stays.
+  return LongTextStays<true>(text.data(), text.size(), to) || CopyIfEveryByteStays(text, to);
+}
+
+bool CopyIfEveryByteStays(std::string_view text, char* to) {
+  if (!StaysAsIsByteByByte(text)) return false;
+  std::memcpy(to, text.data(), text.size());
+  return true;
+}
+
+}  // namespace html_escape_detail
 
 void AppendHtmlText(std::string_view utf8, std::string& out) {
   const char* p = utf8.data();
@@ -116,7 +191,67 @@ void AppendHtmlText(std::string_view utf8, std::string& out) {
   out.append(plain, static_cast<std::size_t>(end - plain));
 }
 
+namespace {
+
+// True when every byte of name is one that an id holds as it is, as names
+// from the source nearly always are.
+bool AnchorNameStaysAsIs(std::string_view name) {
+  const char* const at = name.data();
+  const std::size_t count = name.size();
+#if defined(__SSE2__)
+  // Letters are the bytes that are "a" to "z" with bit 5 set; the signed
+  // compares leave out every byte from 0x80 up.
+  auto every = [](__m128i bytes) {
+    const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+    const __m128i other =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), other)) == 0xFFFF;
+  };
+  if (count > 16) {
+    if (!every(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + count - 16)))) return false;
+    for (std::size_t i = 0; i + 16 <= count; i += 16)
+      if (!every(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)))) return false;
+    return true;
+  }
+  // Up to 16 bytes in two words, which overlap or repeat: the first and last
+  // 8, the first and last 4, or the first, middle and last byte among letters.
+  std::uint64_t first;
+  std::uint64_t last;
+  if (count >= 8) {
+    first = Load8(at);
+    last = Load8(at + count - 8);
+  } else if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    first = last = low | std::uint64_t{high} << 32;
+  } else if (count != 0) {
+    first = last = (0x6161616161000000u) | static_cast<unsigned char>(at[0]) |
+                   std::uint64_t{static_cast<unsigned char>(at[count / 2])} << 8 |
+                   std::uint64_t{static_cast<unsigned char>(at[count - 1])} << 16;
+  } else {
+    return true;
+  }
+  return every(_mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+#else
+  for (std::size_t i = 0; i < count; ++i)
+    if (!kAnchorChars[static_cast<unsigned char>(at[i])]) return false;
+  return true;
+#endif
+}
+
+}  // namespace
+
 void AppendAnchorName(std::string_view name, std::string& out) {
+  if (AnchorNameStaysAsIs(name)) {
+    out.append(name);
+    return;
+  }
   static constexpr char kHex[] = "0123456789ABCDEF";
   const char* p = name.data();
   const char* const end = p + name.size();

@@ -5,6 +5,7 @@
 // start a tag, an entity or a script.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,67 @@ void AppendHtmlText(std::string_view utf8, std::string& out);
 /// byte but the tab, no markup character), which every code page's
 /// conversion to UTF-8 leaves as it is too.
 bool HtmlTextStaysAsIs(std::string_view text);
+
+namespace html_escape_detail {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bits of the bytes of word that may not stay as they are: a
+// control byte (the tab too, which stays), a byte from 0x7F up, and the four
+// of markup ('<' and '>' differ in one bit alone, as do '"' and '&'). None
+// is set when every byte stays; the borrows and carries of the sums can set
+// a false one only beside a true one.
+constexpr std::uint64_t MaybeReplaced(std::uint64_t word) {
+  auto zeros = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t control = (word - 0x20 * kOnes) & ~word;
+  const std::uint64_t high = (word + kOnes) | word;
+  const std::uint64_t angle = zeros((word | 0x02 * kOnes) ^ ('>' * kOnes));
+  const std::uint64_t ampQuote = zeros((word | 0x04 * kOnes) ^ ('&' * kOnes));
+  return ((control | high) & kHighs) | angle | ampQuote;
+}
+
+/// CopyIfStaysAsIs for 8 bytes and more.
+bool CopyLongIfStaysAsIs(std::string_view text, char* to);
+/// CopyIfStaysAsIs tested byte by byte.
+bool CopyIfEveryByteStays(std::string_view text, char* to);
+
+}  // namespace html_escape_detail
+
+/// HtmlTextStaysAsIs(text), and text copied to `to` (room for text.size()
+/// bytes) when true; when false, `to` may hold some of the bytes. Most
+/// texts are short, which are tested here in one word.
+inline bool CopyIfStaysAsIs(std::string_view text, char* to) {
+  using namespace html_escape_detail;
+  const char* const at = text.data();
+  const std::size_t count = text.size();
+  if (count >= 8) return CopyLongIfStaysAsIs(text, to);
+  std::uint64_t marks;
+  if (count >= 4) {
+    // The first and the last four, which overlap.
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    marks = MaybeReplaced(low | std::uint64_t{high} << 32);
+    std::memcpy(to, &low, 4);
+    std::memcpy(to + count - 4, &high, 4);
+  } else if (count != 0) {
+    // The first, middle and last byte, which are all of them, among letters.
+    const auto first = static_cast<unsigned char>(at[0]);
+    const auto middle = static_cast<unsigned char>(at[count / 2]);
+    const auto last = static_cast<unsigned char>(at[count - 1]);
+    marks = MaybeReplaced((('a' * kOnes) & ~std::uint64_t{0xFFFFFF}) | first | std::uint64_t{middle} << 8 |
+                          std::uint64_t{last} << 16);
+    to[0] = static_cast<char>(first);
+    to[count / 2] = static_cast<char>(middle);
+    to[count - 1] = static_cast<char>(last);
+  } else {
+    return true;
+  }
+  // A mark may be a tab, which stays.
+  return marks == 0 || CopyIfEveryByteStays(text, to);
+}
 
 /// Appends name as a fragment identifier: ASCII letters, digits, "_" and "."
 /// as they are, every other byte as "-" and two upper-case hexadecimal

@@ -54,13 +54,28 @@ TEST(HtmlEscape, EveryByteAtEveryPlace) {
 }
 
 // A text said to stay as it is must be one that escaping leaves alone and
-// that holds no byte a code page turns into something else.
+// that holds no byte a code page turns into something else. Texts are
+// tested many bytes at a time: every byte value at every place of texts
+// of every length up to past two such runs, beside a tab, which stays.
 TEST(HtmlEscape, TextThatStaysAsIs) {
   for (int b = 0; b < 256; ++b) {
-    const std::string in = "ab" + std::string(1, static_cast<char>(b)) + "c";
-    EXPECT_EQ(HtmlTextStaysAsIs(in), b < 128 && Escaped(in) == in) << "byte " << b;
+    const bool stays = b < 128 && Escaped(std::string(1, static_cast<char>(b))).size() == 1;
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string in(length, 'x');
+        if (at > 0) in[at - 1] = '\t';
+        in[at] = static_cast<char>(b);
+        ASSERT_EQ(HtmlTextStaysAsIs(in), stays) << "byte " << b << " at " << at << " of " << length;
+        std::string copy(length, '?');
+        ASSERT_EQ(CopyIfStaysAsIs(in, copy.data()), stays) << "byte " << b << " at " << at << " of " << length;
+        if (stays) {
+          ASSERT_EQ(copy, in) << "byte " << b << " at " << at << " of " << length;
+        }
+      }
+    }
   }
   EXPECT_TRUE(HtmlTextStaysAsIs(""));
+  EXPECT_TRUE(CopyIfStaysAsIs("", nullptr));
   EXPECT_TRUE(HtmlTextStaysAsIs("procedure Draw(X, Y: Integer);\t{ at X, Y }"));
   EXPECT_FALSE(HtmlTextStaysAsIs("if A <> B then"));
 }
@@ -71,9 +86,26 @@ TEST(HtmlEscape, AnchorNames) {
       {"x-y", "x-2Dy"},  {"\x8E" "ber", "-8Eber"}, {"<\"#%>", "-3C-22-23-25-3E"}, {"", ""},
   };
   for (const auto& [name, anchor] : cases) {
-    std::string out;
+    std::string out = "x.";
     AppendAnchorName(name, out);
-    EXPECT_EQ(out, anchor) << name;
+    EXPECT_EQ(out, "x." + anchor) << name;
+  }
+  // Names are tested many bytes at a time: every byte value at every place
+  // of names of every length up to past two such runs.
+  for (int b = 0; b < 256; ++b) {
+    const bool plain = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == '.';
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const std::string one = plain ? std::string(1, static_cast<char>(b)) : std::string{'-', kHex[b >> 4], kHex[b & 15]};
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string name(length, 'Q');
+        name[at] = static_cast<char>(b);
+        std::string out;
+        AppendAnchorName(name, out);
+        ASSERT_EQ(out, std::string(at, 'Q') + one + std::string(length - at - 1, 'Q'))
+            << "byte " << b << " at " << at << " of " << length;
+      }
+    }
   }
 }
 

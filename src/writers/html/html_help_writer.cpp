@@ -42,6 +42,18 @@ void HtmlTopicWriter::ForgetBlocks() {
   heldBlanks_.clear();
 }
 
+bool HtmlTopicWriter::AppendAsIs(std::string_view s) {
+  std::uint8_t* to = Gathering != nullptr ? Gathering->RoomFor(s.size()) : nullptr;
+  if (to == nullptr) {
+    if (!HtmlTextStaysAsIs(s)) return false;
+    Append(s);
+    return true;
+  }
+  if (!CopyIfStaysAsIs(s, reinterpret_cast<char*>(to))) return false;
+  Gathering->Took(s.size());
+  return true;
+}
+
 void HtmlTopicWriter::AppendText(std::string_view s) {
   if (HtmlTextStaysAsIs(s)) {
     piece_.append(s);
@@ -93,10 +105,7 @@ void HtmlTopicWriter::WriteText(std::string_view s) {
     return;
   }
   BeginText();
-  if (HtmlTextStaysAsIs(s)) {
-    Raw(s);
-    return;
-  }
+  if (AppendAsIs(s)) return;
   piece_.clear();
   AppendHtmlText(converter_.Convert(s), piece_);
   Raw(piece_);
@@ -122,9 +131,29 @@ void HtmlTopicWriter::WriteLine(std::string_view s) {
 void HtmlTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   AtLineStart = false;
   BeginText();
-  // '<a href="#', the marked number, '">' made in place and set at once.
+  // '<a href="#', the marked number, '">', the text and "</a>".
   constexpr std::string_view kOpen = "<a href=\"#\x01";
   static_assert(kOpen.back() == HtmlLinkMark);
+  constexpr std::string_view kClose = "</a>";
+  constexpr std::size_t kNumber = 11;  // the most digits and sign of a topic number
+  // Most links show a name that stays as it is: the whole link goes
+  // straight into the gathering buffer.
+  const std::size_t most = kOpen.size() + kNumber + 3 + text.size() + kClose.size();
+  if (std::uint8_t* room = Gathering != nullptr ? Gathering->RoomFor(most) : nullptr) {
+    char* const start = reinterpret_cast<char*>(room);
+    std::memcpy(start, kOpen.data(), kOpen.size());
+    char* end = std::to_chars(start + kOpen.size(), start + kOpen.size() + kNumber, topic).ptr;
+    *end++ = HtmlLinkMark;
+    *end++ = '"';
+    *end++ = '>';
+    if (CopyIfStaysAsIs(text, end)) {
+      end += text.size();
+      std::memcpy(end, kClose.data(), kClose.size());
+      Gathering->Took(static_cast<std::size_t>(end + kClose.size() - start));
+      return;
+    }
+  }
+  // Else the head is made in place and set at once.
   char head[kOpen.size() + 16];
   std::memcpy(head, kOpen.data(), kOpen.size());
   char* end = std::to_chars(head + kOpen.size(), head + sizeof head - 3, topic).ptr;
@@ -133,7 +162,7 @@ void HtmlTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   *end++ = '>';
   piece_.assign(head, end);
   AppendText(text);
-  piece_ += "</a>";
+  piece_ += kClose;
   Raw(piece_);
 }
 

@@ -72,6 +72,9 @@ class HtmlTopicWriter : public TextTopicWriter {
   /// Opens what the next text goes into: closes a block that has ended,
   /// opens a paragraph or a preformatted block, opens bold.
   void BeginText();
+  /// Appends s as it is when it stays as it is (true); else false, with
+  /// nothing appended.
+  bool AppendAsIs(std::string_view s);
   /// Appends source text to piece_, in UTF-8 and escaped.
   void AppendText(std::string_view s);
 
