@@ -23,13 +23,6 @@ constexpr char kFieldKind = 1;
 constexpr char kMethodKind = 2;
 constexpr char kOtherKind = 3;
 
-/// The topic number in decimal after "ref".
-void AppendRef(std::int32_t topic, std::string& text) {
-  char ref[16] = {'r', 'e', 'f'};
-  auto end = std::to_chars(ref + 3, ref + sizeof ref, topic).ptr;
-  text.append(ref, end);
-}
-
 char MemberKindCode(const Symbol& symbol) {
   std::uint8_t kind = symbol.Kind;
   if (kind == KindAlias) {
@@ -41,6 +34,36 @@ char MemberKindCode(const Symbol& symbol) {
   if (kind == KindRoutine || (kind >= 14 && kind <= 17)) return kMethodKind;
   return kOtherKind;
 }
+
+/// A line of the document put together in place, in a buffer kept across
+/// lines: each piece is one copy, with no growth check of its own.
+class LineText {
+ public:
+  std::string_view View() const { return {buffer_.data(), length_}; }
+  std::size_t Size() const { return length_; }
+  void Clear() { length_ = 0; }
+  [[gnu::always_inline]] void Add(std::string_view s) {
+    char* to = Room(s.size());
+    if (!s.empty()) std::memcpy(to, s.data(), s.size());
+    length_ += s.size();
+  }
+  /// "ref" and the topic number in decimal.
+  void AddRef(std::int32_t topic) {
+    char* to = Room(3 + 11);
+    std::memcpy(to, "ref", 3);
+    length_ = static_cast<std::size_t>(std::to_chars(to + 3, to + 3 + 11, topic).ptr - buffer_.data());
+  }
+
+ private:
+  [[gnu::always_inline]] char* Room(std::size_t n) {
+    if (buffer_.size() - length_ < n) [[unlikely]]
+      Grow(n);
+    return buffer_.data() + length_;
+  }
+  [[gnu::noinline]] void Grow(std::size_t n) { buffer_.resize(std::max(buffer_.size() * 2, length_ + n + 256)); }
+  std::string buffer_;
+  std::size_t length_ = 0;
+};
 
 std::string_view KindName(char kind) {
   switch (kind) {
@@ -360,6 +383,15 @@ void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
   }
 }
 
+std::string_view TexHelpWriter::Escaped(EscapedName& memo, std::string_view name) {
+  if (name != memo.Source) {
+    memo.Source.assign(name);
+    memo.Escaped.clear();
+    AppendEscaped(memo.Escaped, name);
+  }
+  return memo.Escaped;
+}
+
 std::string_view TexHelpWriter::AmbiguityQualifier(NameId id, std::int32_t topic, const SharedNames& shared) const {
   if (id < 0 || static_cast<std::size_t>(id) >= shared.Shared.size() || !shared.Shared[static_cast<std::size_t>(id)]) return {};
   // The entries of a topic stand together in the index's topic order, in
@@ -403,23 +435,29 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   const std::vector<std::uint32_t> order = SortTopics();
   ReturnFreeMemory();
   auto recordAt = [this, &order](std::int32_t i) { return Topics.ItemAt(static_cast<std::int32_t>(order[static_cast<std::size_t>(i)])); };
-  // Each topic's markup is composed in line and written in one piece.
-  std::string line, item;
+  // The markup between two topics' texts is composed in line and put in
+  // one piece: the end of the topic before, a new group, the topic's head.
+  LineText line;
+  std::string item;
   std::string keyText;  // a key kept as text, which the parts view
   std::string currentGroup;
+  // The names that come again and again (a unit's, a group's for each of
+  // its members) are escaped once while they last.
+  EscapedName groupName, unitName, qualifierName;
   char lastKind = kNoKind;
-  line = "\\begin{helpgrouping}{";
+  line.Add("\\begin{helpgrouping}{"sv);
   if (Topics.Count() > 0) {
     const TopicRecord& first = *recordAt(0);
     currentGroup = KeyOf(first, keyText).Parts.Group;
-    AppendEscaped(line, currentGroup);
-    line += "}{"sv;
-    AppendEscaped(line, Names().NameText(UnitNameOf(first)));
+    line.Add(Escaped(groupName, currentGroup));
+    line.Add("}{"sv);
+    line.Add(Escaped(unitName, Names().NameText(UnitNameOf(first))));
   } else {
-    line += "}{"sv;
+    line.Add("}{"sv);
   }
-  line += '}';
-  file.Write(line);
+  line.Add("}"sv);
+  file.Write(line.View());
+  line.Clear();
 
   std::vector<bool> written(static_cast<std::size_t>(std::max(HighestTopic, 0)) + 1, false);
   const std::int32_t count = Topics.Count();
@@ -472,6 +510,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // Where the stored text of each topic lies is found a few places ahead,
   // when its fetch is asked for, and kept until the topic is written.
   constexpr std::int32_t kAhead = 8;
+  constexpr std::size_t kLinePut = 4096;
   struct Stored {
     bool Found;
     std::uint32_t Length;
@@ -505,61 +544,63 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       // group (no member) has the same name as its group.
       item.clear();
       AppendEscaped(item, parts.Item);
-      line.clear();
       if (parts.Group != currentGroup) {
-        line += "\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv;
-        if (parts.Group == parts.Item)
-          line += item;
-        else
-          AppendEscaped(line, parts.Group);
-        line += "}{"sv;
-        AppendEscaped(line, Names().NameText(UnitNameOf(record)));
-        line += "}\r\n"sv;
+        line.Add("\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv);
+        line.Add(parts.Group == parts.Item ? std::string_view(item) : Escaped(groupName, parts.Group));
+        line.Add("}{"sv);
+        line.Add(Escaped(unitName, Names().NameText(UnitNameOf(record))));
+        line.Add("}\r\n"sv);
         currentGroup = parts.Group;
         lastKind = kNoKind;
       }
-      line += "\r\n"sv;
+      line.Add("\r\n"sv);
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
       // A symbol's name is the item of its key; any other item is looked up.
       const NameId itemName = key.Item != NoName ? key.Item : Names().Lookup(parts.Item);
-      const std::string_view qualifier = AmbiguityQualifier(itemName, topic, shared);
+      const std::string_view qualifier = Escaped(qualifierName, AmbiguityQualifier(itemName, topic, shared));
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
-          line += "\\newgroup{"sv;
-          line += KindName(parts.Kind);
-          line += "}\r\n"sv;
+          line.Add("\\newgroup{"sv);
+          line.Add(KindName(parts.Kind));
+          line.Add("}\r\n"sv);
           lastKind = parts.Kind;
         }
-        line += "\\begin{helptopic}{"sv;
-        line += item;
-        line += "}{"sv;
-        AppendEscaped(line, qualifier);
-        line += "}{"sv;
-        AppendRef(topic, line);
-        line += "}{"sv;
-        if (parts.Kind != kNoKind) line += item;
-        line += "}\r\n"sv;
-        output.Put(line);
+        line.Add("\\begin{helptopic}{"sv);
+        line.Add(item);
+        line.Add("}{"sv);
+        line.Add(qualifier);
+        line.Add("}{"sv);
+        line.AddRef(topic);
+        line.Add("}{"sv);
+        if (parts.Kind != kNoKind) line.Add(item);
+        line.Add("}\r\n"sv);
+        output.Put(line.View());
+        line.Clear();
         const std::string_view staged = reads.Take(stored.Number);
         if (!staged.empty())
           output.Put(staged);
         else
           output.PutStored(*Text, offset, length);
-        output.Put("\\end{helptopic}\r\n"sv);
+        line.Add("\\end{helptopic}\r\n"sv);
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
-        line += "\\reftopic{"sv;
-        line += item;
-        line += "}{"sv;
-        AppendEscaped(line, qualifier);
-        line += "}{"sv;
-        AppendRef(topic, line);
-        line += "}\r\n"sv;
-        output.Put(line);
+        line.Add("\\reftopic{"sv);
+        line.Add(item);
+        line.Add("}{"sv);
+        line.Add(qualifier);
+        line.Add("}{"sv);
+        line.AddRef(topic);
+        line.Add("}\r\n"sv);
+        // References in a row are put a few kilobytes at a time.
+        if (line.Size() >= kLinePut) {
+          output.Put(line.View());
+          line.Clear();
+        }
       }
     }
     ReportProgress(i);
   }
+  output.Put(line.View());
   file.WriteLine("\\end{helpgrouping}");
   file.WriteLine();
   file.WriteLine("\\printindex");

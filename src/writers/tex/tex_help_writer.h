@@ -141,6 +141,15 @@ class TexHelpWriter : public TextHelpWriter {
   /// Appends name escaped (blanks as blanks), each piece after the first on
   /// a line of its own.
   void AppendEscaped(std::string& out, std::string_view name);
+  /// A name and its escaped form, kept while the same name comes again;
+  /// both empty at first, as the escape of no name is.
+  struct EscapedName {
+    std::string Source;
+    std::string Escaped;
+  };
+  /// name escaped as AppendEscaped does, from memo when it holds name.
+  /// The view holds until memo is next given another name.
+  std::string_view Escaped(EscapedName& memo, std::string_view name);
   /// What AmbiguityQualifier looks at: which names more than one index
   /// entry has, and where each topic's entries start in the index's topic order.
   struct SharedNames {
