@@ -329,7 +329,7 @@ TexHelpWriter::TopicKey TexHelpWriter::KeyOf(const TopicRecord& record, std::str
     // The key of a topic without a symbol is its index entry's name twice.
     const std::string_view name = Names().NameText(entryName);
     key.Parts = KeyParts{name, kNoKind, name};
-    key.Item = entryName;
+    key.Item = key.Group = entryName;
   } else if (symbol == nullptr) {
     text.clear();
     AppendSortKey(record, text);
@@ -339,11 +339,14 @@ TexHelpWriter::TopicKey TexHelpWriter::KeyOf(const TopicRecord& record, std::str
   } else {
     const Symbol* owner = symbol->Owner() != nullptr ? symbol->Owner()->OwnerSymbol : nullptr;
     const std::string_view item = Names().NameText(symbol->NameId);
-    if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject))
-      key.Parts = KeyParts{Names().NameText(owner->NameId), MemberKindCode(*symbol), item};
-    else
-      key.Parts = KeyParts{item, kNoKind, item};
     key.Item = symbol->NameId;
+    if (owner != nullptr && (owner->Kind == KindType || owner->Kind == KindRecord || owner->Kind == KindObject)) {
+      key.Parts = KeyParts{Names().NameText(owner->NameId), MemberKindCode(*symbol), item};
+      key.Group = owner->NameId;
+    } else {
+      key.Parts = KeyParts{item, kNoKind, item};
+      key.Group = symbol->NameId;
+    }
   }
   key.Length = static_cast<std::uint32_t>(key.Parts.Group.size() + 2 + key.Parts.Item.size());
   return key;

@@ -126,6 +126,7 @@ class TexHelpWriter : public TextHelpWriter {
   struct TopicKey {
     KeyParts Parts;
     NameId Item = NoName;
+    NameId Group = NoName;     // the group's name, where the item's is known
     std::uint32_t Length = 0;  // of the whole key
   };
   TopicKey KeyOf(const TopicRecord& record, std::string& text);

@@ -3,6 +3,7 @@
 // inlining of the writing does not depend on the sort's code.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -18,26 +19,25 @@ namespace {
 // The driver's contents topic, which opens the document.
 constexpr std::int32_t kContentsTopic = 2;
 
-// The first sixteen bytes of a key, upper-cased and zero-padded, read as two
-// big-endian numbers; pieces are the key's parts one after another.
-struct KeyPrefix {
-  char Bytes[16] = {};
-  std::uint32_t Length = 0;  // of the whole key
-  void Append(std::string_view piece) {
-    if (Length < sizeof Bytes && !piece.empty())
-      std::memcpy(Bytes + Length, piece.data(), std::min<std::size_t>(piece.size(), sizeof Bytes - Length));
-    Length += static_cast<std::uint32_t>(piece.size());
+// A key's first sixteen bytes, zero-padded, from its parts one after another.
+void PrefixBytes(std::string_view group, char kind, std::string_view item, char (&bytes)[16]) {
+  std::memset(bytes, 0, sizeof bytes);
+  const std::size_t g = std::min(group.size(), sizeof bytes);
+  if (g != 0) std::memcpy(bytes, group.data(), g);
+  if (g + 1 < sizeof bytes) {
+    bytes[g + 1] = kind;
+    const std::size_t i = std::min(item.size(), sizeof bytes - g - 2);
+    if (i != 0) std::memcpy(bytes + g + 2, item.data(), i);
   }
-  void Append(char c) { Append(std::string_view(&c, 1)); }
-  /// The words, upper-cased.
-  void Words(std::uint64_t (&words)[2]) const {
-    for (int w = 0; w < 2; ++w) {
-      std::uint64_t word = 0;
-      for (int i = 0; i < 8; ++i) word = word << 8 | static_cast<unsigned char>(UpperChar(Bytes[8 * w + i]));
-      words[w] = word;
-    }
-  }
-};
+}
+
+// Eight bytes as a big-endian number.
+std::uint64_t BigEndianWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
 }  // namespace
 
 std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
@@ -49,20 +49,26 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   // that an entry holds no more than the prefix and the record's place.
   constexpr std::size_t kPrefix = 16;
   std::string text;
-  auto entryOf = [this, &text](std::size_t at) {
+  // The parts of a key upper-cased, as the name pool keeps them for names;
+  // upper is false for a key kept as text, whose parts are as they are.
+  auto upperParts = [this](const TopicKey& key, bool& upper) {
+    upper = key.Group != NoName && key.Item != NoName;
+    if (!upper) return key.Parts;
+    return KeyParts{Names().NameKeyText(key.Group), key.Parts.Kind, Names().NameKeyText(key.Item)};
+  };
+  auto entryOf = [this, &text, &upperParts](std::size_t at) {
     SortedTopic topic{};
     topic.Index = static_cast<std::uint32_t>(at);
-    const KeyParts parts = KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(at)), text).Parts;
-    KeyPrefix prefix;
-    prefix.Append(parts.Group);
-    prefix.Append('\0');
-    prefix.Append(parts.Kind);
-    prefix.Append(parts.Item);
-    std::uint64_t words[2];
-    prefix.Words(words);
+    bool upper;
+    const KeyParts parts = upperParts(KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(at)), text), upper);
+    char bytes[16];
+    PrefixBytes(parts.Group, parts.Kind, parts.Item, bytes);
+    if (!upper)
+      for (char& c : bytes) c = UpperChar(c);
     for (int w = 0; w < 2; ++w) {
-      topic.Prefix[2 * w] = static_cast<std::uint32_t>(words[w] >> 32);
-      topic.Prefix[2 * w + 1] = static_cast<std::uint32_t>(words[w]);
+      const std::uint64_t word = BigEndianWord(bytes + 8 * w);
+      topic.Prefix[2 * w] = static_cast<std::uint32_t>(word >> 32);
+      topic.Prefix[2 * w + 1] = static_cast<std::uint32_t>(word);
     }
     return topic;
   };
@@ -116,8 +122,8 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
       for (std::size_t i = kPrefix, n = std::min(x.Length, y.Length); i < n; ++i) {
         const char cx = at(x.Parts, i), cy = at(y.Parts, i);
         if (cx == cy) continue;
-        const auto ux = static_cast<unsigned char>(UpperChar(cx)), uy = static_cast<unsigned char>(UpperChar(cy));
-        if (ux != uy) return ux < uy;
+        const auto upperCx = static_cast<unsigned char>(UpperChar(cx)), upperCy = static_cast<unsigned char>(UpperChar(cy));
+        if (upperCx != upperCy) return upperCx < upperCy;
       }
     }
     if (x.Length != y.Length) return x.Length < y.Length;
