@@ -144,13 +144,7 @@ void TextHelpWriter::CloseTopic(std::unique_ptr<TopicWriter> writer) {
   auto* text = ours ? static_cast<TextTopicWriter*>(writer.get()) : dynamic_cast<TextTopicWriter*>(writer.get());
   if (text != nullptr) record->Symbol = text->Symbol;
 
-  std::int32_t topic = writer->Topic;
-  if (topic >= 0 && topic < kMappedTopics) {
-    while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(0);
-    const std::int32_t number = Topics.Count();  // record's number + 1
-    recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == 0 ? number : kSeveralRecords);
-  }
-  HighestTopic = std::max(HighestTopic, topic);
+  HighestTopic = std::max(HighestTopic, writer->Topic);
   // A buffer whose bytes all went to the store from its gathering buffer is
   // empty and untouched: its writer serves the next topic.
   if (ours && whole && !keptWriter_) {
@@ -190,8 +184,24 @@ void TextHelpWriter::FlushStore() {
   NoteFailure(*Text);
 }
 
+void TextHelpWriter::MapRecords() const {
+  const std::size_t count = static_cast<std::size_t>(Topics.Count());
+  if (mappedRecords_ == count) return;
+  // Room for every topic number at once (when there is memory for it).
+  const std::int32_t highest = std::min(HighestTopic, kMappedTopics - 1);
+  if (highest >= recordOfTopic_.Capacity()) recordOfTopic_.SetCapacity(highest + 1);
+  for (; mappedRecords_ < count; ++mappedRecords_) {
+    const std::int32_t topic = Topics.Made(mappedRecords_)->Topic;
+    if (topic < 0 || topic >= kMappedTopics) continue;
+    while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(0);
+    const auto number = static_cast<std::int32_t>(mappedRecords_ + 1);
+    recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == 0 ? number : kSeveralRecords);
+  }
+}
+
 std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   if (topic >= 0 && topic < kMappedTopics) {
+    MapRecords();
     if (topic >= recordOfTopic_.Count()) return -1;
     const std::int32_t number = recordOfTopic_.ItemAt(topic);
     if (number == 0) return -1;

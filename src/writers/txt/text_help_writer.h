@@ -148,8 +148,14 @@ class TextHelpWriter : public HelpWriter {
   // that reading every topic back costs no search through the records;
   // kSeveralRecords when a topic was closed more than once, which leaves the
   // choice to a search in the records' present order (a format may sort them).
+  // Only the file's writing looks topics up, so the map is made then, from
+  // the records, rather than grown beside them while the units are read: it
+  // then takes no room at the run's fullest.
   static constexpr std::int32_t kSeveralRecords = -1;
-  LongCollection<std::int32_t> recordOfTopic_{0, 4096};
+  mutable LongCollection<std::int32_t> recordOfTopic_{0, 4096};
+  mutable std::size_t mappedRecords_ = 0;  // the records in closing order that the map holds
+  /// Enters the records closed since the last call in the map.
+  void MapRecords() const;
   /// The number in closing order of the first record of topic, or -1.
   std::int64_t FindRecord(std::int32_t topic) const;
   void NoteFailure(const Stream& stream);
