@@ -1,6 +1,7 @@
 #include "writers/base/index_entry_list.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "collections/name_key_sort.h"
@@ -18,19 +19,32 @@ void IndexEntryList::AddIndexEntry(std::string_view name, std::string_view quali
 }
 
 void IndexEntryList::AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic) {
+  const std::int32_t sequence = Count() + 1;
   IndexEntry* entry = entries_.New();  // a shortage ends the run: a missing entry would go unnoticed
   entry->Topic = topic;
-  entry->Sequence = Count() + 1;
+  entry->Sequence = sequence;
   entry->QualifierId = qualifierId;
   entry->NameId = nameId;
-  // Appending keeps the settled part as it is; a full array that cannot grow
-  // ends the run here, as a sorted insertion would.
-  Base::InsertAt(Count(), entry);
+  // Appended: the settled part stays as it is, and the slot is filled in
+  // when the list is next looked at.
   if (EntryAdded) EntryAdded(*entry);
 }
 
+void IndexEntryList::FillSlots() const {
+  auto* self = const_cast<IndexEntryList*>(this);
+  const std::size_t made = entries_.Count();
+  if (slotted_ == made) return;
+  // Room for all of them at once (when there is memory for it); a full array
+  // that cannot grow ends the run below, as a sorted insertion would.
+  const std::int64_t wanted = static_cast<std::int64_t>(Base::Count()) + static_cast<std::int64_t>(made - slotted_);
+  if (wanted > Capacity() && wanted <= std::numeric_limits<std::int32_t>::max())
+    self->SetCapacity(static_cast<std::int32_t>(wanted));
+  for (; slotted_ < made; ++slotted_) self->Base::InsertAt(Base::Count(), entries_.At(slotted_));
+}
+
 void IndexEntryList::Insert(IndexEntry* entry) {
-  Base::InsertAt(Count(), entry);
+  FillSlots();  // the entries made before it come first
+  Base::InsertAt(Base::Count(), entry);
   sequenceInOrder_ = false;  // its Sequence is the caller's
 }
 
@@ -75,6 +89,7 @@ bool IndexEntryList::RankNames() const {
 void IndexEntryList::SettleAppended() const {
   // The list itself is not const: the entries only move to the places that
   // inserting them one at a time would have given them.
+  FillSlots();
   auto* self = const_cast<IndexEntryList*>(this);
   IndexEntry** first = self->Base::begin();
   IndexEntry** middle = first + settled_;
@@ -205,6 +220,7 @@ void IndexEntryList::SortIn(std::uint8_t mode, SortRandom& random) {
     settled_ = 0;
     return;
   }
+  FillSlots();
   const std::uint8_t old = SortMode;
   SortMode = mode;
   std::vector<SortSlot> slots;

@@ -38,7 +38,9 @@ constexpr std::uint8_t SortByTopic = 2;  // topic only
 
 // The list makes its entries itself (AddIndexEntry, AddIndexEntryIds) and
 // keeps them in blocks of its own until it is destroyed; the slots only
-// point to them.
+// point to them. The entries made one after another are only counted at
+// first: their slots are filled in when anything looks at the list, so that
+// a run that reads its units without looking holds no slots meanwhile.
 class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry*, KeepItems> {
   using Base = SortedLongCollection<IndexEntry*, const IndexEntry*, KeepItems>;
 
@@ -52,6 +54,9 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   /// Adds an entry from pool ids; a shortage of memory ends the run.
   /// Then calls EntryAdded, if set, with the new entry.
   void AddIndexEntryIds(NameId nameId, NameId qualifierId, std::int32_t topic);
+
+  /// Number of entries, with those whose slots are still to be filled in.
+  std::int32_t Count() const { return Base::Count() + static_cast<std::int32_t>(entries_.Count() - slotted_); }
 
   /// Called after each entry added, for a writer that watches the index grow.
   std::function<void(const IndexEntry& entry)> EntryAdded;
@@ -124,12 +129,14 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   }
   /// Forgets every entry without disposing it.
   void Clear() {
+    slotted_ = entries_.Count();
     Base::Clear();
     settled_ = 0;
     sequenceInOrder_ = true;
   }
   /// Forgets every entry (their memory stays with the list until it goes).
   void DisposeAll() {
+    slotted_ = entries_.Count();
     Base::DisposeAll();
     settled_ = 0;
     sequenceInOrder_ = true;
@@ -167,6 +174,9 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
   void Settle() const {
     if (settled_ < Count()) SettleAppended();
   }
+  /// Fills in the slots of the entries made since it was last called, after
+  /// the others; a full array that cannot grow ends the run.
+  void FillSlots() const;
   void SettleAppended() const;
   /// The collection's sort, with the keys gathered beside the entries.
   void SortSettled(SortRandom& random);
@@ -203,6 +213,9 @@ class IndexEntryList : public SortedLongCollection<IndexEntry*, const IndexEntry
 
   NamePool& names_;
   RecordBlocks<IndexEntry> entries_;  // every entry the list made
+  // The entries made before this one have their slots (or were forgotten);
+  // the later ones are the list's last entries, in the order made.
+  mutable std::size_t slotted_ = 0;
   // Entries below this index are in order; the ones from it on were appended
   // since and wait for Settle. Changed only by settling, so mutable.
   mutable std::int32_t settled_ = 0;

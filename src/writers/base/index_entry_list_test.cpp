@@ -346,5 +346,28 @@ TEST(IndexEntryList, CallersEntriesSortByTheirKeys) {
   }
 }
 
+// The list's own entries and a caller's, added in turn before anything looks
+// at the list, stand as one insertion after another leaves them; entries
+// forgotten by Clear do not come back.
+TEST(IndexEntryList, OwnAndCallersEntriesAddedInTurnKeepTheirOrder) {
+  NamePool names(0, 128);
+  IndexEntryList list(names);
+  list.AddIndexEntry("B", "", 1);
+  list.AddIndexEntry("A", "", 2);
+  EXPECT_EQ(list.Count(), 2);
+  IndexEntry own;
+  own.NameId = names.Intern("b");
+  own.Topic = 1;
+  list.Insert(&own);  // the key of B@1: it goes after that entry
+  list.AddIndexEntry("C", "", 3);
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"A@2#2", "B@1#1", "B@1#0", "C@3#4"}));
+  list.AddIndexEntry("A", "", 1);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  list.AddIndexEntry("D", "", 5);
+  EXPECT_EQ(Entries(list), (std::vector<std::string>{"D@5#1"}));
+}
+
 }  // namespace
 }  // namespace unitdocs
