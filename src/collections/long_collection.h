@@ -122,6 +122,18 @@ class LongCollection {
     ++count_;
   }
 
+  /// Appends n slots, returned for the caller to fill before anything reads
+  /// them; an array that cannot grow to hold them ends the run with 214.
+  Item* AppendSlots(std::int32_t n) {
+    const std::int64_t wanted = static_cast<std::int64_t>(count_) + n;
+    if (n < 0 || wanted > std::numeric_limits<std::int32_t>::max()) Fail(OverflowError, 0);
+    if (wanted > capacity_) SetCapacity(static_cast<std::int32_t>(wanted));
+    if (wanted > capacity_) Fail(OverflowError, static_cast<std::uint16_t>(wanted));
+    Item* at = items_ + count_;
+    count_ = static_cast<std::int32_t>(wanted);
+    return at;
+  }
+
   /// Replaces the item at index without disposing the old one; an index
   /// outside 0 .. Count - 1 is ignored.
   void PutAt(std::int32_t index, Item item) {

@@ -1,7 +1,6 @@
 #include "writers/base/index_entry_list.h"
 
 #include <algorithm>
-#include <limits>
 #include <new>
 
 #include "collections/name_key_sort.h"
@@ -34,12 +33,11 @@ void IndexEntryList::FillSlots() const {
   auto* self = const_cast<IndexEntryList*>(this);
   const std::size_t made = entries_.Count();
   if (slotted_ == made) return;
-  // Room for all of them at once (when there is memory for it); a full array
-  // that cannot grow ends the run below, as a sorted insertion would.
-  const std::int64_t wanted = static_cast<std::int64_t>(Base::Count()) + static_cast<std::int64_t>(made - slotted_);
-  if (wanted > Capacity() && wanted <= std::numeric_limits<std::int32_t>::max())
-    self->SetCapacity(static_cast<std::int32_t>(wanted));
-  for (; slotted_ < made; ++slotted_) self->Base::InsertAt(Base::Count(), entries_.At(slotted_));
+  // All at once; a full array that cannot grow ends the run, as a sorted
+  // insertion would. Count() keeps the list within 32-bit counts.
+  IndexEntry** to = self->AppendSlots(static_cast<std::int32_t>(made - slotted_));
+  for (std::size_t i = slotted_; i < made; ++i) *to++ = entries_.At(i);
+  slotted_ = made;
 }
 
 void IndexEntryList::Insert(IndexEntry* entry) {

@@ -186,24 +186,30 @@ void TextHelpWriter::FlushStore() {
 
 void TextHelpWriter::MapRecords() const {
   const std::size_t count = static_cast<std::size_t>(Topics.Count());
-  if (mappedRecords_ == count) return;
-  // Room for every topic number at once (when there is memory for it).
-  const std::int32_t highest = std::min(HighestTopic, kMappedTopics - 1);
-  if (highest >= recordOfTopic_.Capacity()) recordOfTopic_.SetCapacity(highest + 1);
-  for (; mappedRecords_ < count; ++mappedRecords_) {
-    const std::int32_t topic = Topics.Made(mappedRecords_)->Topic;
-    if (topic < 0 || topic >= kMappedTopics) continue;
-    while (recordOfTopic_.Count() <= topic) recordOfTopic_.Insert(0);
-    const auto number = static_cast<std::int32_t>(mappedRecords_ + 1);
-    recordOfTopic_.PutAt(topic, recordOfTopic_.ItemAt(topic) == 0 ? number : kSeveralRecords);
+  // Every topic closed so far is at most HighestTopic: room for them all at
+  // once. A map that cannot grow ends the run, as a full table does.
+  const std::size_t mapped = static_cast<std::size_t>(std::min(std::max(HighestTopic, 0), kMappedTopics - 1)) + 1;
+  if (mapped > recordOfTopic_.size()) {
+    try {
+      recordOfTopic_.resize(mapped, 0);
+    } catch (const std::bad_alloc&) {
+      LongCollection<std::int32_t>::Fail(OverflowError, 0);
+    }
   }
+  std::int32_t* map = recordOfTopic_.data();
+  for (std::size_t number = mappedRecords_; number < count; ++number) {
+    const std::int32_t topic = Topics.Made(number)->Topic;
+    if (topic < 0 || topic >= kMappedTopics) continue;
+    map[topic] = map[topic] == 0 ? static_cast<std::int32_t>(number + 1) : kSeveralRecords;
+  }
+  mappedRecords_ = count;
 }
 
 std::int64_t TextHelpWriter::FindRecord(std::int32_t topic) const {
   if (topic >= 0 && topic < kMappedTopics) {
-    MapRecords();
-    if (topic >= recordOfTopic_.Count()) return -1;
-    const std::int32_t number = recordOfTopic_.ItemAt(topic);
+    if (mappedRecords_ != static_cast<std::size_t>(Topics.Count())) MapRecords();
+    if (static_cast<std::size_t>(topic) >= recordOfTopic_.size()) return -1;
+    const std::int32_t number = recordOfTopic_[static_cast<std::size_t>(topic)];
     if (number == 0) return -1;
     if (number != kSeveralRecords) return number - 1;
   }

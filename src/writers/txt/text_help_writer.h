@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collections/long_collection.h"
 #include "storage/paged_stream.h"
@@ -152,7 +153,7 @@ class TextHelpWriter : public HelpWriter {
   // the records, rather than grown beside them while the units are read: it
   // then takes no room at the run's fullest.
   static constexpr std::int32_t kSeveralRecords = -1;
-  mutable LongCollection<std::int32_t> recordOfTopic_{0, 4096};
+  mutable std::vector<std::int32_t> recordOfTopic_;
   mutable std::size_t mappedRecords_ = 0;  // the records in closing order that the map holds
   /// Enters the records closed since the last call in the map.
   void MapRecords() const;
