@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -405,46 +406,77 @@ std::vector<std::string> HtmlHelpWriter::TopicAnchors() {
   return anchors;
 }
 
-void HtmlHelpWriter::WriteTopicText(HelpFileText& output, std::int64_t offset, std::uint32_t length) {
+std::string_view HtmlHelpWriter::StoredText(HelpFileText& output, std::int64_t offset, std::uint32_t length) {
   // A failed read is reported with the file.
-  stored_.resize(length);
+  if (offset >= windowStart_ && offset + length <= windowStart_ + static_cast<std::int64_t>(windowLength_))
+    return std::string_view(window_.get() + (offset - windowStart_), length);
+  if (length > kWindow) {
+    stored_.resize(length);
+    Text->Seek(offset);
+    Text->Read(stored_.data(), stored_.size());
+    output.NoteRead(*Text);
+    return stored_;
+  }
+  if (!window_) window_ = std::make_unique<char[]>(kWindow);
+  windowStart_ = offset;
+  windowLength_ = static_cast<std::size_t>(std::min<std::int64_t>(kWindow, std::max<std::int64_t>(storeSize_ - offset, length)));
   Text->Seek(offset);
-  Text->Read(stored_.data(), stored_.size());
+  Text->Read(window_.get(), windowLength_);
   output.NoteRead(*Text);
-  std::string_view rest = stored_;
+  return std::string_view(window_.get(), length);
+}
+
+void HtmlHelpWriter::WriteTopicText(std::string_view rest) {
   for (;;) {
-    std::size_t mark = rest.find(HtmlLinkMark);
+    const std::size_t mark = rest.find(HtmlLinkMark);
     if (mark == std::string_view::npos) break;
-    std::size_t end = rest.find(HtmlLinkMark, mark + 1);
-    if (end == std::string_view::npos) break;
-    std::int32_t topic = 0;
-    std::from_chars(rest.data() + mark + 1, rest.data() + end, topic);
+    // The topic number, which NewTopic's writers give in plain decimal.
+    std::size_t end = mark + 1;
+    std::int64_t number = 0;
+    while (end < rest.size() && end - mark <= 10 && rest[end] >= '0' && rest[end] <= '9')
+      number = number * 10 + (rest[end++] - '0');
+    std::int32_t topic = number <= INT32_MAX ? static_cast<std::int32_t>(number) : 0;
+    if (end >= rest.size() || rest[end] != HtmlLinkMark) {
+      end = rest.find(HtmlLinkMark, mark + 1);
+      if (end == std::string_view::npos) break;
+      topic = 0;
+      std::from_chars(rest.data() + mark + 1, rest.data() + end, topic);
+    }
     if (HasAnchor(topic)) {
-      output.Put(rest.substr(0, mark));
-      // Most links go where a link shortly before went.
-      LinkId& slot = linkIds_[static_cast<std::size_t>(topic) % kLinkIds];
-      if (slot.Topic == topic) {
-        output.Put(std::string_view(slot.Text, slot.Length));
-      } else {
-        anchor_.clear();
-        AppendAnchor(topic, anchor_);
-        output.Put(anchor_);
-        if (anchor_.size() <= sizeof slot.Text) {
-          slot.Topic = topic;
-          slot.Length = static_cast<std::uint8_t>(anchor_.size());
-          std::memcpy(slot.Text, anchor_.data(), anchor_.size());
-        }
-      }
+      page_.append(rest.data(), mark);
+      AppendRecentAnchor(topic);
       rest.remove_prefix(end + 1);
     } else {
       // '<a href="#' before the mark and '">' after it: an <a> without a
       // target is no link.
       constexpr std::string_view kHref = " href=\"#";
-      output.Put(rest.substr(0, mark - std::min(mark, kHref.size())));
+      page_.append(rest.data(), mark - std::min(mark, kHref.size()));
       rest.remove_prefix(std::min(rest.size(), end + 2));
     }
   }
-  output.Put(rest);
+  page_.append(rest.data(), rest.size());
+}
+
+void HtmlHelpWriter::AppendRecentAnchor(std::int32_t topic) {
+  LinkId& slot = linkIds_[static_cast<std::size_t>(topic) % kLinkIds];
+  if (slot.Topic == topic) {
+    page_.append(slot.Text, slot.Length);
+    return;
+  }
+  const std::size_t from = page_.size();
+  AppendAnchor(topic, page_);
+  const std::size_t made = page_.size() - from;
+  if (made <= sizeof slot.Text) {
+    slot.Topic = topic;
+    slot.Length = static_cast<std::uint8_t>(made);
+    std::memcpy(slot.Text, page_.data() + from, made);
+  }
+}
+
+void HtmlHelpWriter::PutPage(HelpFileText& output, std::size_t atLeast) {
+  if (page_.size() < atLeast) return;
+  output.Put(page_);
+  page_.clear();
 }
 
 WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
@@ -474,41 +506,50 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // lays out only the lists in view.
   file.WriteLine("<div id=\"entries\">");
   std::int32_t listed = 0;
+  page_.clear();
+  page_.reserve(kPage + kPage / 4);
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     if (!HasAnchor(entry.Topic)) continue;
-    if (listed % kIndexChunk == 0) output.Put(listed == 0 ? "<ul>\r\n" : "</ul>\r\n<ul>\r\n");
+    if (listed % kIndexChunk == 0) page_ += listed == 0 ? "<ul>\r\n" : "</ul>\r\n<ul>\r\n";
     ++listed;
-    line_.assign("<li><a href=\"#");
-    AppendAnchor(entry.Topic, line_);
-    line_ += "\">";
-    AppendText(index.NameOf(entry), line_);
-    line_ += "</a>";
+    page_ += "<li><a href=\"#";
+    AppendAnchor(entry.Topic, page_);
+    page_ += "\">";
+    AppendText(index.NameOf(entry), page_);
+    page_ += "</a>";
     if (entry.QualifierId != NoName) {
-      line_ += " <i>";
-      AppendText(index.QualifierOf(entry), line_);
-      line_ += "</i>";
+      page_ += " <i>";
+      AppendText(index.QualifierOf(entry), page_);
+      page_ += "</i>";
     }
-    line_ += "</li>\r\n";
-    output.Put(line_);
+    page_ += "</li>\r\n";
+    PutPage(output, kPage);
   }
+  PutPage(output, 0);
   file.WriteLine(listed == 0 ? "</div>" : "</ul>\r\n</div>");
   WritePageMiddle(file);
 
+  // The topics were stored nearly in topic order: they are read back a
+  // window of the store at a time.
+  storeSize_ = TextSize();
+  windowStart_ = 0;
+  windowLength_ = 0;
   std::int32_t written = 0;
   for (std::int32_t topic = 0; static_cast<std::size_t>(topic) < anchorOf_.size(); ++topic) {
     if (!HasAnchor(topic)) continue;
     std::int64_t offset = 0;
     std::uint32_t length = 0;
     if (!FindStored(topic, offset, length)) continue;
-    line_.assign("<section id=\"");
-    AppendAnchor(topic, line_);
-    line_ += "\">\r\n";
-    output.Put(line_);
-    WriteTopicText(output, offset, length);
-    output.Put("</section>\r\n");
+    page_ += "<section id=\"";
+    AppendRecentAnchor(topic);
+    page_ += "\">\r\n";
+    WriteTopicText(StoredText(output, offset, length));
+    page_ += "</section>\r\n";
+    PutPage(output, kPage);
     ReportProgress(++written);
   }
+  PutPage(output, 0);
   WritePageTail(file);
   return output.Finish();
 }

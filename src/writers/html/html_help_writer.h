@@ -137,10 +137,13 @@ class HtmlHelpWriter : public TextHelpWriter {
   /// Appends the id of stored topic to out.
   void AppendAnchor(std::int32_t topic, std::string& out);
 
-  /// Writes the stored topic's length bytes at offset in the store with the
-  /// ids of its links put in; a link to a topic that was never stored loses
-  /// its target.
-  void WriteTopicText(HelpFileText& output, std::int64_t offset, std::uint32_t length);
+  /// The stored topic's length bytes at offset, read through the window.
+  std::string_view StoredText(HelpFileText& output, std::int64_t offset, std::uint32_t length);
+  /// Appends a stored topic's text to the page with the ids of its links
+  /// put in; a link to a topic that was never stored loses its target.
+  void WriteTopicText(std::string_view text);
+  /// Hands the page gathered so far to output once it holds atLeast bytes.
+  void PutPage(HelpFileText& output, std::size_t atLeast);
 
   std::unique_ptr<Utf8Converter> converter_;
   // The ids are not kept: each is made again where it is written, from
@@ -165,7 +168,11 @@ class HtmlHelpWriter : public TextHelpWriter {
   static constexpr std::size_t kScopeSlots = 2048;
   std::vector<ScopeSlot> scopeSlots_;
   std::vector<const Symbol*> path_;
-  /// The ids that links were given last, by topic number modulo their count.
+  /// Appends the id of stored topic to the page, kept among the recent ones.
+  void AppendRecentAnchor(std::int32_t topic);
+  /// The ids that links and sections were given last, by topic number modulo
+  /// their count. Most links go where a link shortly before went, and a
+  /// topic's members, which its text links to, follow it.
   struct LinkId {
     std::int32_t Topic = -1;
     std::uint8_t Length = 0;
@@ -174,8 +181,17 @@ class HtmlHelpWriter : public TextHelpWriter {
   static constexpr std::size_t kLinkIds = 256;
   std::vector<LinkId> linkIds_;
   std::string anchor_;
-  std::string stored_;  // the topic being written, kept to save allocations
-  std::string line_;
+  // The index and the topics go to the file kPage bytes at a time.
+  static constexpr std::size_t kPage = 32 * 1024;
+  std::string page_;
+  // The bytes of the store from windowStart_ on, windowLength_ of them;
+  // a topic longer than the window is read into stored_.
+  static constexpr std::size_t kWindow = 32 * 1024;
+  std::unique_ptr<char[]> window_;
+  std::int64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
+  std::int64_t storeSize_ = 0;
+  std::string stored_;
 };
 
 }  // namespace unitdocs

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "symbols/symbol_table.h"
 #include "writers/base/writer_test_support.h"
@@ -254,6 +255,28 @@ TEST_F(HtmlWriterTest, PageHoldsIndexAndTopicsWithLinksResolved) {
   EXPECT_NE(page.find(topics), std::string::npos) << page;
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\r\n", 0), 0u);
   EXPECT_EQ(page.substr(page.size() - 9), "</html>\r\n");
+}
+
+// The topics are read back from the store many at a time: texts longer than
+// such a read and many shorter ones, stored out of topic order, each with a
+// link to the next topic.
+TEST_F(HtmlWriterTest, LongAndManyTopicsComeBackWhole) {
+  auto textOf = [](std::int32_t topic) {
+    return std::string(topic % 7 == 0 ? 40000 : 2000 + topic, static_cast<char>('a' + topic % 26));
+  };
+  std::vector<std::int32_t> order;
+  for (std::int32_t topic = 40; topic >= 30; --topic) order.push_back(topic);
+  for (std::int32_t topic = 3; topic < 30; ++topic) order.push_back(topic);
+  for (std::int32_t topic : order) Store(topic, nullptr, nullptr, nullptr, textOf(topic).c_str(), topic + 1);
+
+  const std::string page = WriteFile();
+  std::string topics = "<main>\r\n";
+  for (std::int32_t topic = 3; topic <= 40; ++topic) {
+    const std::string link = topic == 40 ? "<a>" : "<a href=\"#topic" + std::to_string(topic + 1) + "\">";
+    topics += "<section id=\"topic" + std::to_string(topic) + "\">\r\n<p>" + textOf(topic) + link + "L</a></p>\r\n</section>\r\n";
+  }
+  topics += "</main>\r\n";
+  EXPECT_NE(page.find(topics), std::string::npos);
 }
 
 TEST_F(HtmlWriterTest, ProgressCountsTopicsWritten) {
