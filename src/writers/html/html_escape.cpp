@@ -191,10 +191,7 @@ void AppendHtmlText(std::string_view utf8, std::string& out) {
   out.append(plain, static_cast<std::size_t>(end - plain));
 }
 
-namespace {
-
-// True when every byte of name is one that an id holds as it is, as names
-// from the source nearly always are.
+// Names from the source nearly always stay as they are.
 bool AnchorNameStaysAsIs(std::string_view name) {
   const char* const at = name.data();
   const std::size_t count = name.size();
@@ -244,8 +241,6 @@ bool AnchorNameStaysAsIs(std::string_view name) {
   return true;
 #endif
 }
-
-}  // namespace
 
 void AppendAnchorName(std::string_view name, std::string& out) {
   if (AnchorNameStaysAsIs(name)) {

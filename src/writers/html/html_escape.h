@@ -82,6 +82,9 @@ inline bool CopyIfStaysAsIs(std::string_view text, char* to) {
   return marks == 0 || CopyIfEveryByteStays(text, to);
 }
 
+/// True when AppendAnchorName appends name as it is.
+bool AnchorNameStaysAsIs(std::string_view name);
+
 /// Appends name as a fragment identifier: ASCII letters, digits, "_" and "."
 /// as they are, every other byte as "-" and two upper-case hexadecimal
 /// digits. The result needs no escaping in an id or an href.

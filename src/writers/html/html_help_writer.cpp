@@ -277,12 +277,7 @@ void HtmlHelpWriter::PrepareAnchors() {
     for (std::size_t topic = 0; topic < topics; ++topic)
       if (!seen[topic]) anchorOf_[topic] = 0;
   }
-  auto hashOf = [this](std::size_t topic) {
-    anchor_.clear();
-    AppendBaseAnchor(static_cast<std::int32_t>(topic), anchor_);
-    const std::uint64_t hash = std::hash<std::string_view>{}(anchor_);
-    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-  };
+  auto hashOf = [this](std::size_t topic) { return BaseAnchorHash(static_cast<std::int32_t>(topic)); };
   // The ids that may be shared: each id's hash marks a bit of once, or of
   // twice when that bit of once is marked already. A topic whose bit is
   // marked twice is one in about nine, and only those are sorted below.
@@ -369,13 +364,63 @@ void HtmlHelpWriter::AppendBaseAnchor(std::int32_t topic, std::string& out) {
   }
 }
 
+namespace {
+
+// A hash of an id fed in pieces: the bytes one by one, so that the pieces
+// may fall anywhere, then mixed.
+constexpr std::uint64_t kIdHashStart = 0xCBF29CE484222325u;
+std::uint64_t HashIdBytes(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+  return hash;
+}
+std::uint32_t FinishIdHash(std::uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDu;
+  hash ^= hash >> 33;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+std::uint32_t HtmlHelpWriter::BaseAnchorHash(std::int32_t topic) {
+  // The bytes of AppendBaseAnchor, but a symbol's id is not made: its
+  // scope's prefix is hashed once, and its name is hashed where it lies.
+  const std::uint32_t source = anchorOf_[topic] & ~kNumberedBit;
+  if (topic != MainTopic && source != kNoSource && (source & kEntryBit) == 0) {
+    const Symbol* symbol = Topics.ItemAt(static_cast<std::int32_t>(source - 1))->Symbol;
+    if (symbol->Kind != KindNamespace) {
+      const ScopeSlot* slot = ScopeSlotOf(symbol->Owner());
+      const std::string_view name = Names().NameText(symbol->NameId);
+      if ((slot != nullptr && !slot->Prefix.empty()) || !name.empty()) {
+        const std::uint64_t hash = slot != nullptr ? slot->PrefixHash : kIdHashStart;
+        if (AnchorNameStaysAsIs(name)) return FinishIdHash(HashIdBytes(hash, name));
+        anchor_.clear();
+        AppendAnchorName(name, anchor_);
+        return FinishIdHash(HashIdBytes(hash, anchor_));
+      }
+    }
+  }
+  anchor_.clear();
+  AppendBaseAnchor(topic, anchor_);
+  return FinishIdHash(HashIdBytes(kIdHashStart, anchor_));
+}
+
 std::string_view HtmlHelpWriter::ScopePrefix(const Scope* scope) {
-  if (scope == nullptr || scope->OwnerSymbol == nullptr || scope->OwnerSymbol->Kind == KindNamespace) return {};
+  const ScopeSlot* slot = ScopeSlotOf(scope);
+  return slot != nullptr ? std::string_view(slot->Prefix) : std::string_view();
+}
+
+const HtmlHelpWriter::ScopeSlot* HtmlHelpWriter::ScopeSlotOf(const Scope* scope) {
+  if (scope == lastScope_) return lastSlot_;
+  lastScope_ = scope;
+  lastSlot_ = nullptr;
+  if (scope == nullptr || scope->OwnerSymbol == nullptr || scope->OwnerSymbol->Kind == KindNamespace) return nullptr;
   if (scopeSlots_.empty()) scopeSlots_.resize(kScopeSlots);
   const auto at = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(scope));
   ScopeSlot& slot = scopeSlots_[(at * 0x9E3779B97F4A7C15u) >> 53];
   static_assert(kScopeSlots == std::size_t{1} << 11);
-  if (slot.Owner == scope) return slot.Prefix;
+  lastSlot_ = &slot;
+  if (slot.Owner == scope) return &slot;
   slot.Owner = scope;
   slot.Prefix.clear();
   path_.clear();
@@ -387,7 +432,8 @@ std::string_view HtmlHelpWriter::ScopePrefix(const Scope* scope) {
     AppendAnchorName(Names().NameText((*s)->NameId), slot.Prefix);
   }
   if (!slot.Prefix.empty()) slot.Prefix += '.';
-  return slot.Prefix;
+  slot.PrefixHash = HashIdBytes(kIdHashStart, slot.Prefix);
+  return &slot;
 }
 
 void HtmlHelpWriter::AppendAnchor(std::int32_t topic, std::string& out) {

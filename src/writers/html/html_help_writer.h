@@ -164,7 +164,16 @@ class HtmlHelpWriter : public TextHelpWriter {
   struct ScopeSlot {
     const Scope* Owner = nullptr;  // null for a free slot
     std::string Prefix;
+    std::uint64_t PrefixHash = 0;  // the hash of an id as far as Prefix
   };
+  /// The slot of scope with its prefix made, or null for an empty prefix.
+  const ScopeSlot* ScopeSlotOf(const Scope* scope);
+  /// A hash of the id that AppendBaseAnchor gives topic: equal for equal ids.
+  std::uint32_t BaseAnchorHash(std::int32_t topic);
+  // The slot that ScopeSlotOf gave last: ids are mostly made in topic
+  // order, where the members of one scope stand together.
+  const Scope* lastScope_ = nullptr;
+  const ScopeSlot* lastSlot_ = nullptr;
   static constexpr std::size_t kScopeSlots = 2048;
   std::vector<ScopeSlot> scopeSlots_;
   std::vector<const Symbol*> path_;
