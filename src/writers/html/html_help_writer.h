@@ -191,11 +191,11 @@ class HtmlHelpWriter : public TextHelpWriter {
   std::vector<LinkId> linkIds_;
   std::string anchor_;
   // The index and the topics go to the file kPage bytes at a time.
-  static constexpr std::size_t kPage = 32 * 1024;
+  static constexpr std::size_t kPage = 16 * 1024;
   std::string page_;
   // The bytes of the store from windowStart_ on, windowLength_ of them;
   // a topic longer than the window is read into stored_.
-  static constexpr std::size_t kWindow = 32 * 1024;
+  static constexpr std::size_t kWindow = 16 * 1024;
   std::unique_ptr<char[]> window_;
   std::int64_t windowStart_ = 0;
   std::size_t windowLength_ = 0;
