@@ -665,6 +665,36 @@ TEST_F(TexWriterTest, ATopicStoredTwiceIsWrittenOnceThenReferenced) {
                              kEnd);
 }
 
+// A topic closed many times: its text once, then a long run of references
+// (more bytes of them than are put at a time), then the next topic.
+TEST_F(TexWriterTest, ALongRunOfReferencesComesWholeAndInOrder) {
+  constexpr int kTimes = 300;
+  Symbol* unit = Declare("U", KindUnit, 3);
+  symbols.PushScope(unit);
+  Symbol* often = Declare("Often_Closed", KindConst, 5);
+  Symbol* next = Declare("P", KindConst, 6);
+  symbols.PopScope();
+  Store(5, often, "Often_Closed", "U", "text");
+  for (int k = 1; k < kTimes; ++k) Store(5, often, nullptr, nullptr, "again");
+  Store(6, next, "P", "U", "next");
+  std::string expected = kPreamble +
+                         "\\begin{helpgrouping}{Often\\protect\\_Closed}{U}\r\n"
+                         "\\begin{helptopic}{Often\\protect\\_Closed}{}{ref5}{}\r\n"
+                         "text\r\n"
+                         "\\end{helptopic}\r\n";
+  for (int k = 1; k < kTimes; ++k) expected += "\r\n\\reftopic{Often\\protect\\_Closed}{}{ref5}\r\n";
+  expected +=
+      "\\end{helpgrouping}\r\n"
+      "\r\n"
+      "\\begin{helpgrouping}{P}{U}\r\n"
+      "\r\n"
+      "\\begin{helptopic}{P}{}{ref6}{}\r\n"
+      "next\r\n"
+      "\\end{helptopic}\r\n" +
+      kEnd;
+  EXPECT_EQ(WriteFile(), expected);
+}
+
 TEST_F(TexWriterTest, LongNamesInTheFrameAreCutIntoPieces) {
   const std::string name(90, 'n');
   Store(2, nullptr, name.c_str(), "F.TEX", "x");
