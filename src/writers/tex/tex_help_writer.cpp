@@ -387,6 +387,8 @@ void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
 }
 
 std::string_view TexHelpWriter::Escaped(EscapedName& memo, std::string_view name) {
+  // No name escapes to nothing: the memo is kept for the next name.
+  if (name.empty()) return {};
   if (name != memo.Source) {
     memo.Source.assign(name);
     memo.Escaped.clear();
@@ -444,17 +446,33 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   std::string item;
   std::string keyText;  // a key kept as text, which the parts view
   std::string currentGroup;
+  // The group's name where it is known: one name is stored once, so that
+  // two names are the same text exactly when they are the same name.
+  NameId currentGroupName = NoName;
   // The names that come again and again (a unit's, a group's for each of
   // its members) are escaped once while they last.
-  EscapedName groupName, unitName, qualifierName;
+  EscapedName groupName, qualifierName;
+  NameId unit = NoName;
+  std::string unitEscaped;  // unit's name escaped
+  auto escapedUnitOf = [&](const TopicRecord& record) -> std::string_view {
+    const NameId of = UnitNameOf(record);
+    if (of != unit) {
+      unit = of;
+      unitEscaped.clear();
+      AppendEscaped(unitEscaped, Names().NameText(of));
+    }
+    return unitEscaped;
+  };
   char lastKind = kNoKind;
   line.Add("\\begin{helpgrouping}{"sv);
   if (Topics.Count() > 0) {
     const TopicRecord& first = *recordAt(0);
-    currentGroup = KeyOf(first, keyText).Parts.Group;
+    const TopicKey key = KeyOf(first, keyText);
+    currentGroup = key.Parts.Group;
+    currentGroupName = key.Group;
     line.Add(Escaped(groupName, currentGroup));
     line.Add("}{"sv);
-    line.Add(Escaped(unitName, Names().NameText(UnitNameOf(first))));
+    line.Add(escapedUnitOf(first));
   } else {
     line.Add("}{"sv);
   }
@@ -547,13 +565,16 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       // group (no member) has the same name as its group.
       item.clear();
       AppendEscaped(item, parts.Item);
-      if (parts.Group != currentGroup) {
+      const bool sameGroup = key.Group != NoName && currentGroupName != NoName ? key.Group == currentGroupName
+                                                                               : parts.Group == currentGroup;
+      if (!sameGroup) {
         line.Add("\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv);
         line.Add(parts.Group == parts.Item ? std::string_view(item) : Escaped(groupName, parts.Group));
         line.Add("}{"sv);
-        line.Add(Escaped(unitName, Names().NameText(UnitNameOf(record))));
+        line.Add(escapedUnitOf(record));
         line.Add("}\r\n"sv);
         currentGroup = parts.Group;
+        currentGroupName = key.Group;
         lastKind = kNoKind;
       }
       line.Add("\r\n"sv);

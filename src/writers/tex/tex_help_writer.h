@@ -142,8 +142,7 @@ class TexHelpWriter : public TextHelpWriter {
   /// Appends name escaped (blanks as blanks), each piece after the first on
   /// a line of its own.
   void AppendEscaped(std::string& out, std::string_view name);
-  /// A name and its escaped form, kept while the same name comes again;
-  /// both empty at first, as the escape of no name is.
+  /// A name and its escaped form, kept while the same name comes again.
   struct EscapedName {
     std::string Source;
     std::string Escaped;
