@@ -49,4 +49,20 @@ constexpr std::size_t TexAsciiPieceRoom = TexPieceLength + 16;
 /// returns the piece's length.
 std::size_t EscapeAsciiTexPiece(std::string_view& input, TexText where, char* out);
 
+/// The most bytes EscapeAsciiTexText writes for text of size bytes (an
+/// escape is at most 13 bytes, a piece's end 4 more and a piece at least 7
+/// bytes of text; blocks of 16 bytes are copied whole).
+constexpr std::size_t TexAsciiTextRoom(std::size_t size) { return 16 * size + 16; }
+
+/// What EscapeAsciiTexText returns for text that must be converted first.
+constexpr std::size_t TexNeedsConversion = static_cast<std::size_t>(-1);
+
+/// Every piece of text, escaped, into out (TexAsciiTextRoom(text.size())
+/// bytes), each piece after the first on a line of its own (after CR LF);
+/// returns their length. The bytes of text are classified and copied in one
+/// pass, so for text that needs no escape this is a copy. When text holds a
+/// byte from 0x80 up (TexTextNeeds::Conversion), out holds nothing of use
+/// and the result is TexNeedsConversion.
+std::size_t EscapeAsciiTexText(std::string_view text, TexText where, char* out);
+
 }  // namespace unitdocs

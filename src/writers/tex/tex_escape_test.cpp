@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,25 @@ TEST(TexEscape, NoSourceByteActsAsTexInput) {
       {"a!b@c|d", TexText::Wrapped, "a!b@c$|$d"},
   };
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.in, c.where), std::vector<std::string>{c.out}) << c.in;
+}
+
+// Which bytes are escaped in each kind of text, all 256 of them: the
+// controls, the delete, TeX's specials, and the kind's own; the bytes from
+// 0x80 up (UTF-8) are themselves.
+TEST(TexEscape, EveryByteIsItselfUnlessItIsSpecial) {
+  const std::string specials = "\"#$%&'<>\\^_`{|}~\x7F";
+  for (TexText where : {TexText::Wrapped, TexText::Unwrapped, TexText::Name}) {
+    std::string expected = specials + (where == TexText::Unwrapped ? " " : where == TexText::Name ? "!@" : "");
+    for (int c = 0; c < 0x20; ++c) expected += static_cast<char>(c);  // the tab is a blank
+    std::string escaped;
+    for (int c = 0; c < 0x100; ++c) {
+      const std::string text(1, static_cast<char>(c));
+      if (Pieces(text, where) != std::vector<std::string>{text}) escaped += text;
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(escaped.begin(), escaped.end());
+    EXPECT_EQ(escaped, expected) << static_cast<int>(where);
+  }
 }
 
 TEST(TexEscape, LongTextIsCutIntoPiecesEndingInPercent) {
@@ -144,6 +165,91 @@ TEST(TexEscape, AsciiPiecesOnTheStackAreThePieces) {
         pieces.emplace_back(piece, length);
       } while (!input.empty());
       EXPECT_EQ(pieces, Pieces(text, where)) << text;
+    }
+  }
+}
+
+// The pieces of text built a byte at a time from the escape of each byte
+// alone: a piece takes bytes while it is shorter than the length, then the
+// rest of a UTF-8 character, then in running text a blank, then "%" when
+// text remains.
+std::vector<std::string> PiecesByteByByte(std::string_view text, TexText where) {
+  std::vector<std::string> pieces;
+  std::size_t i = 0;
+  do {
+    std::string piece;
+    while (i < text.size() && piece.size() < TexPieceLength) piece += Pieces(text.substr(i++, 1), where)[0];
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) piece += text[i++];
+    if (i < text.size() && where != TexText::Unwrapped && (text[i] == ' ' || text[i] == '\t')) {
+      piece += ' ';
+      ++i;
+    }
+    if (i < text.size()) piece += '%';
+    pieces.push_back(piece);
+  } while (i < text.size());
+  return pieces;
+}
+
+// Texts around the sizes where the escaping changes its ways (blocks of 16
+// bytes, 32 bytes, one piece), with escapes, runs of them, blanks, control
+// and high bytes at every distance: every way of escaping gives the pieces
+// that the bytes give one at a time, and none reads or writes past its
+// buffer (the buffers are exactly as long as they must be, for the
+// sanitizer and valgrind to see).
+TEST(TexEscape, EveryWayGivesThePiecesOfTheBytes) {
+  const char alphabet[] = {'a', 'a', 'a', 'Z', '0', ';', '_', ' ', '\t', '\\', '"', '!', '@', '{', '~',
+                           '\x01', '\x7F', '=', '[', static_cast<char>(0xC4), static_cast<char>(0x80)};
+  std::uint32_t seed = 12345;
+  auto random = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  std::vector<std::string> texts;
+  for (std::size_t length = 1; length <= 100; ++length) {
+    for (int n = 0; n < 12; ++n) {
+      std::string text;
+      // Some texts are mostly plain, some mostly escapes; a few have no high byte only by chance.
+      const std::uint32_t spread = n % 3 == 0 ? 19 : n % 3 == 1 ? 3 : sizeof alphabet - 2;
+      for (std::size_t i = 0; i < length; ++i) text += alphabet[random(spread)];
+      texts.push_back(text);
+    }
+  }
+  // Every byte at the places where blocks begin and end.
+  for (std::size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 80u, 81u}) {
+    for (std::size_t at : {std::size_t{0}, length / 2, length - 1}) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text(length, 'x');
+        text[at] = static_cast<char>(c);
+        texts.push_back(text);
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    const std::vector<char> input(text.begin(), text.end());
+    const std::string_view view(input.data(), input.size());
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    for (TexText where : {TexText::Wrapped, TexText::Unwrapped, TexText::Name}) {
+      const std::vector<std::string> expected = PiecesByteByByte(text, where);
+      ASSERT_EQ(Pieces(view, where), expected) << text;
+      std::vector<char> out(TexAsciiTextRoom(view.size()));
+      const std::size_t length = EscapeAsciiTexText(view, where, out.data());
+      EXPECT_EQ(TexTextNeedsOf(view, where) == TexTextNeeds::Conversion, !ascii) << text;
+      if (!ascii) {
+        EXPECT_EQ(length, TexNeedsConversion) << text;
+        continue;
+      }
+      std::string joined;
+      for (const std::string& piece : expected) joined += (joined.empty() ? "" : "\r\n") + piece;
+      ASSERT_NE(length, TexNeedsConversion) << text;
+      EXPECT_EQ(std::string(out.data(), length), joined) << text;
+      std::vector<std::string> pieces;
+      std::string_view rest = view;
+      do {
+        std::vector<char> piece(TexAsciiPieceRoom);
+        pieces.emplace_back(piece.data(), EscapeAsciiTexPiece(rest, where, piece.data()));
+      } while (!rest.empty());
+      EXPECT_EQ(pieces, expected) << text;
     }
   }
 }

@@ -89,19 +89,35 @@ TexHelpWriter::KeyParts TexHelpWriter::SplitKey(std::string_view key) {
 void TexTopicWriter::WriteText(std::string_view s) {
   if (s.empty()) return;
   const TexText where = NoWrap ? TexText::Unwrapped : TexText::Wrapped;
+  // Text up to a piece long is escaped straight into the gathering buffer
+  // when it has room for the most that the text could need.
+  if (s.size() <= TexPieceLength) {
+    std::uint8_t* room = Gathering != nullptr ? Gathering->RoomFor(TexAsciiTextRoom(s.size())) : nullptr;
+    if (room != nullptr) {
+      const std::size_t length = EscapeAsciiTexText(s, where, reinterpret_cast<char*>(room));
+      if (length != TexNeedsConversion) {
+        AtLineStart = false;
+        Gathering->Took(length);
+        return;
+      }
+    }
+  }
+  WriteTextAside(s, where);
+}
+
+void TexTopicWriter::WriteTextAside(std::string_view s, TexText where) {
   switch (TexTextNeedsOf(s, where)) {
     case TexTextNeeds::Nothing:
-      AtLineStart = false;
-      Append(s);
+      WriteMarkup(s);
       return;
     case TexTextNeeds::Escaping:
       // ASCII converts to itself: the pieces come straight from s.
       for (;;) {
         char piece[TexAsciiPieceRoom];
         const std::size_t length = EscapeAsciiTexPiece(s, where, piece);
-        TopicWriter::WriteText(std::string_view(piece, length));
+        WriteMarkup(std::string_view(piece, length));
         if (s.empty()) return;
-        TopicWriter::WriteLine("");
+        WriteLineEnd();
       }
     case TexTextNeeds::Conversion:
       break;
@@ -110,66 +126,62 @@ void TexTopicWriter::WriteText(std::string_view s) {
   for (;;) {
     piece_.clear();
     EscapeTexPiece(text, where, piece_);
-    TopicWriter::WriteText(piece_);
+    WriteMarkup(piece_);
     if (text.empty()) break;
-    TopicWriter::WriteLine("");
+    WriteLineEnd();
   }
 }
 
 void TexTopicWriter::WriteLine(std::string_view s) {
-  WriteText(s);
+  if (!s.empty()) WriteText(s);
   if (NoWrap) {
     // "\newline" alone on a line would have no line to end.
-    if (AtLineStart) TopicWriter::WriteText("\\fs");
-    TopicWriter::WriteText("\\newline");
+    WriteMarkup(AtLineStart ? std::string_view("\\fs\\newline") : std::string_view("\\newline"));
   }
-  TopicWriter::WriteLine("");
+  WriteLineEnd();
 }
 
 void TexTopicWriter::WriteLink(std::string_view text, std::int32_t topic) {
   constexpr std::string_view kStart = "\\keyword{", kMiddle = "}{}{ref";
   // The end: "}{}{ref", the topic number and "}".
-  char end[24];
-  std::memcpy(end, kMiddle.data(), kMiddle.size());
-  char* last = std::to_chars(end + kMiddle.size(), end + sizeof end - 1, topic).ptr;
-  *last++ = '}';
-  const std::size_t endLength = static_cast<std::size_t>(last - end);
-  // Most link texts are names that need no escape, or ASCII escaped in one
-  // piece: then the link is one write.
+  constexpr std::size_t kEndRoom = kMiddle.size() + 12;
+  auto writeEnd = [topic, kMiddle](char* at) {
+    std::memcpy(at, kMiddle.data(), kMiddle.size());
+    char* last = std::to_chars(at + kMiddle.size(), at + kEndRoom - 1, topic).ptr;
+    *last++ = '}';
+    return last;
+  };
+  // Most link texts are names, escaped with the link's start and end in one
+  // go in the gathering buffer.
   const TexText where = NoWrap ? TexText::Unwrapped : TexText::Wrapped;
-  const TexTextNeeds needs = TexTextNeedsOf(text, where);
-  if (needs == TexTextNeeds::Nothing) {
-    char link[kStart.size() + TexPieceLength + sizeof end];
-    std::memcpy(link, kStart.data(), kStart.size());
-    if (!text.empty()) std::memcpy(link + kStart.size(), text.data(), text.size());
-    std::memcpy(link + kStart.size() + text.size(), end, endLength);
-    TopicWriter::WriteText(std::string_view(link, kStart.size() + text.size() + endLength));
-    return;
-  }
-  if (needs == TexTextNeeds::Escaping) {
-    char link[kStart.size() + TexAsciiPieceRoom + sizeof end];
-    std::memcpy(link, kStart.data(), kStart.size());
-    std::string_view rest = text;
-    const std::size_t length = EscapeAsciiTexPiece(rest, where, link + kStart.size());
-    if (rest.empty()) {
-      std::memcpy(link + kStart.size() + length, end, endLength);
-      TopicWriter::WriteText(std::string_view(link, kStart.size() + length + endLength));
-      return;
+  if (text.size() <= TexPieceLength) {
+    std::uint8_t* room =
+        Gathering != nullptr ? Gathering->RoomFor(kStart.size() + TexAsciiTextRoom(text.size()) + kEndRoom) : nullptr;
+    if (room != nullptr) {
+      char* link = reinterpret_cast<char*>(room);
+      std::memcpy(link, kStart.data(), kStart.size());
+      const std::size_t length = EscapeAsciiTexText(text, where, link + kStart.size());
+      if (length != TexNeedsConversion) {
+        AtLineStart = false;
+        Gathering->Took(static_cast<std::size_t>(writeEnd(link + kStart.size() + length) - link));
+        return;
+      }
     }
   }
-  TopicWriter::WriteText(kStart);
+  char end[kEndRoom];
+  WriteMarkup(kStart);
   WriteText(text);
-  TopicWriter::WriteText(std::string_view(end, endLength));
+  WriteMarkup(std::string_view(end, static_cast<std::size_t>(writeEnd(end) - end)));
 }
 
 void TexTopicWriter::SetEmphasis(bool on) {
   std::uint8_t before = EmphasisDepth;
   TextTopicWriter::SetEmphasis(on);
   if (on) {
-    TopicWriter::WriteText("{\\em ");
+    WriteMarkup("{\\em ");
   } else if (before != 0) {
     // An unbalanced close would break the document; it writes nothing.
-    TopicWriter::WriteText("}");
+    WriteMarkup("}");
   }
 }
 
@@ -179,7 +191,7 @@ void TexTopicWriter::EndList() { CloseBlock(BlockList); }
 
 void TexTopicWriter::ToggleWrap() {
   NoWrap = !NoWrap;
-  if (!AtLineStart) TopicWriter::WriteLine("");
+  if (!AtLineStart) WriteLineEnd();
   if (NoWrap) {
     OpenBlock(BlockUnwrapped, {});
   } else {
@@ -202,26 +214,26 @@ void TexTopicWriter::CloseLists() {
 
 void TexTopicWriter::WriteBlockMarkup(Block block, bool begin, std::string_view heading) {
   // Emphasis is a brace group, which an environment must not cross.
-  for (std::uint8_t i = 0; i < EmphasisDepth; ++i) TopicWriter::WriteText("}");
+  for (std::uint8_t i = 0; i < EmphasisDepth; ++i) WriteMarkup("}");
   switch (block) {
     case BlockList:
       if (begin) {
-        TopicWriter::WriteText("\\begin{helptopic}{}{}{}{");
+        WriteMarkup("\\begin{helptopic}{}{}{}{");
         WriteText(heading);
-        TopicWriter::WriteText("}");
+        WriteMarkup("}");
       } else {
-        TopicWriter::WriteText("\\end{helptopic}");
+        WriteMarkup("\\end{helptopic}");
       }
       break;
     case BlockMarked:
-      TopicWriter::WriteText(begin ? "\\begin{markedblock}" : "\\end{markedblock}");
+      WriteMarkup(begin ? "\\begin{markedblock}" : "\\end{markedblock}");
       break;
     case BlockUnwrapped:
-      TopicWriter::WriteText(begin ? "\\begin{unwrapped}" : "\\end{unwrapped}");
+      WriteMarkup(begin ? "\\begin{unwrapped}" : "\\end{unwrapped}");
       break;
   }
   EndMarkupLine();
-  for (std::uint8_t i = 0; i < EmphasisDepth; ++i) TopicWriter::WriteText("{\\em ");
+  for (std::uint8_t i = 0; i < EmphasisDepth; ++i) WriteMarkup("{\\em ");
 }
 
 void TexTopicWriter::OpenBlock(Block block, std::string_view heading) {
@@ -240,7 +252,7 @@ bool TexTopicWriter::CloseBlock(Block block) {
   return true;
 }
 
-void TexTopicWriter::EndMarkupLine() { TopicWriter::WriteLine(""); }
+void TexTopicWriter::EndMarkupLine() { WriteLineEnd(); }
 
 std::unique_ptr<TexHelpWriter> TexHelpWriter::Create(const WriterServices& services,
                                                      std::unique_ptr<Utf8Converter> converter) {

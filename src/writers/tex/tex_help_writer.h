@@ -67,6 +67,14 @@ class TexTopicWriter : public TextTopicWriter {
   bool CloseBlock(Block block);
   /// Ends the line with a plain line end: "\newline" never follows markup.
   void EndMarkupLine();
+  /// CR LF; AtLineStart becomes true.
+  void WriteLineEnd() {
+    Append("\r\n");
+    AtLineStart = true;
+  }
+  /// WriteText for text that needs a piece at a time, conversion, or room
+  /// that the gathering buffer lacks.
+  void WriteTextAside(std::string_view s, TexText where);
 
   Utf8Converter& converter_;
   std::vector<Block> blocks_;  // open environments, the innermost last

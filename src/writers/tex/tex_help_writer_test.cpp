@@ -145,6 +145,34 @@ TEST_F(TexWriterTest, Markup) {
   }
 }
 
+// A topic's writer escapes text and links straight into its gathering
+// buffer while that has room; near the buffer's end, without a buffer, for
+// long texts and for texts that need conversion it takes the other way.
+// Both give the same bytes wherever the buffer fills.
+TEST_F(TexWriterTest, TextIsTheSameWithAndWithoutTheGatheringBuffer) {
+  const std::string texts[] = {"procedure", "a_b", " ", "", ": ", "TWindow0000_0", "x\x84y",
+                               std::string(33, 'q') + "_", std::string(20, '_'), std::string(79, 'a') + "\"b",
+                               std::string(90, 'z') + " " + std::string(30, '#'), "{\x01}"};
+  std::unique_ptr<TopicWriter> gathered = writer->NewTopic(3, nullptr);
+  ASSERT_TRUE(gathered);
+  ASSERT_NE(gathered->Gathering, nullptr);
+  std::string direct;
+  Utf8Converter converter(CodePage437);
+  TexTopicWriter plain(3, nullptr, std::make_unique<StringStream>(direct), converter);
+  for (int i = 0; i < 2000; ++i) {
+    for (TopicWriter* w : {gathered.get(), static_cast<TopicWriter*>(&plain)}) {
+      const std::string& text = texts[static_cast<std::size_t>(i) % std::size(texts)];
+      const std::string& link = texts[static_cast<std::size_t>(i * 7) % std::size(texts)];
+      w->WriteText(text);
+      w->WriteLink(link, i * 31);
+      if (i % 5 == 0) w->WriteLine(text);
+      if (i % 13 == 0) w->ToggleWrap();
+    }
+  }
+  EXPECT_GT(direct.size(), 100000u);
+  EXPECT_EQ(BytesOf(*gathered), direct);
+}
+
 TEST_F(TexWriterTest, ClosingClosesEmphasisWrapAndMarking) {
   std::unique_ptr<TopicWriter> w = writer->NewTopic(3, nullptr);
   w->SetEmphasis(true);
