@@ -73,7 +73,7 @@ void HtmlTopicWriter::CloseBlock() {
   blockEnded_ = false;
 }
 
-void HtmlTopicWriter::BeginText() {
+void HtmlTopicWriter::OpenForText() {
   if (blockEnded_) CloseBlock();
   if (block_ == NoBlock) {
     if (Unwrapped()) {

@@ -70,8 +70,12 @@ class HtmlTopicWriter : public TextTopicWriter {
   /// Markup, which leaves AtLineStart as it is.
   void Raw(std::string_view markup);
   /// Opens what the next text goes into: closes a block that has ended,
-  /// opens a paragraph or a preformatted block, opens bold.
-  void BeginText();
+  /// opens a paragraph or a preformatted block, opens bold. Most text goes
+  /// on in the block the text before it went into, which needs nothing.
+  void BeginText() {
+    if (block_ == NoBlock || blockEnded_ || (EmphasisDepth > 0 && !bold_)) OpenForText();
+  }
+  void OpenForText();
   /// Appends s as it is when it stays as it is (true); else false, with
   /// nothing appended.
   bool AppendAsIs(std::string_view s);
