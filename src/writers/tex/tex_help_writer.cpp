@@ -1,6 +1,7 @@
 #include "writers/tex/tex_help_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -47,12 +48,23 @@ class LineText {
     if (!s.empty()) std::memcpy(to, s.data(), s.size());
     length_ += s.size();
   }
-  /// "ref" and the topic number in decimal.
-  void AddRef(std::int32_t topic) {
-    char* to = Room(3 + 11);
-    std::memcpy(to, "ref", 3);
-    length_ = static_cast<std::size_t>(std::to_chars(to + 3, to + 3 + 11, topic).ptr - buffer_.data());
+  /// Makes room for n more bytes, for the pieces added as reserved.
+  void Reserve(std::size_t n) { Room(n); }
+  /// Add within the room that Reserve made.
+  [[gnu::always_inline]] void AddReserved(std::string_view s) {
+    assert(buffer_.size() - length_ >= s.size());
+    if (!s.empty()) std::memcpy(buffer_.data() + length_, s.data(), s.size());
+    length_ += s.size();
   }
+  /// "ref" and the topic number in decimal (at most 14 bytes), within the
+  /// room that Reserve made.
+  void AddRefReserved(std::int32_t topic) {
+    assert(buffer_.size() - length_ >= kRefRoom);
+    char* to = buffer_.data() + length_;
+    std::memcpy(to, "ref", 3);
+    length_ = static_cast<std::size_t>(std::to_chars(to + 3, to + kRefRoom, topic).ptr - buffer_.data());
+  }
+  static constexpr std::size_t kRefRoom = 3 + 11;
 
  private:
   [[gnu::always_inline]] char* Room(std::size_t n) {
@@ -589,27 +601,30 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         currentGroupName = key.Group;
         lastKind = kNoKind;
       }
-      line.Add("\r\n"sv);
       const bool inRange = topic >= 0 && static_cast<std::size_t>(topic) < written.size();
       // A symbol's name is the item of its key; any other item is looked up.
       const NameId itemName = key.Item != NoName ? key.Item : Names().Lookup(parts.Item);
       const std::string_view qualifier = Escaped(qualifierName, AmbiguityQualifier(itemName, topic, shared));
+      // The rest of the markup: the item at most twice, the qualifier, the
+      // reference and at most 90 bytes of its own.
+      line.Reserve(2 + 90 + 2 * item.size() + qualifier.size() + LineText::kRefRoom);
+      line.AddReserved("\r\n"sv);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
-          line.Add("\\newgroup{"sv);
-          line.Add(KindName(parts.Kind));
-          line.Add("}\r\n"sv);
+          line.AddReserved("\\newgroup{"sv);
+          line.AddReserved(KindName(parts.Kind));
+          line.AddReserved("}\r\n"sv);
           lastKind = parts.Kind;
         }
-        line.Add("\\begin{helptopic}{"sv);
-        line.Add(item);
-        line.Add("}{"sv);
-        line.Add(qualifier);
-        line.Add("}{"sv);
-        line.AddRef(topic);
-        line.Add("}{"sv);
-        if (parts.Kind != kNoKind) line.Add(item);
-        line.Add("}\r\n"sv);
+        line.AddReserved("\\begin{helptopic}{"sv);
+        line.AddReserved(item);
+        line.AddReserved("}{"sv);
+        line.AddReserved(qualifier);
+        line.AddReserved("}{"sv);
+        line.AddRefReserved(topic);
+        line.AddReserved("}{"sv);
+        if (parts.Kind != kNoKind) line.AddReserved(item);
+        line.AddReserved("}\r\n"sv);
         output.Put(line.View());
         line.Clear();
         const std::string_view staged = reads.Take(stored.Number);
@@ -617,16 +632,16 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
           output.Put(staged);
         else
           output.PutStored(*Text, offset, length);
-        line.Add("\\end{helptopic}\r\n"sv);
+        line.AddReserved("\\end{helptopic}\r\n"sv);
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
-        line.Add("\\reftopic{"sv);
-        line.Add(item);
-        line.Add("}{"sv);
-        line.Add(qualifier);
-        line.Add("}{"sv);
-        line.AddRef(topic);
-        line.Add("}\r\n"sv);
+        line.AddReserved("\\reftopic{"sv);
+        line.AddReserved(item);
+        line.AddReserved("}{"sv);
+        line.AddReserved(qualifier);
+        line.AddReserved("}{"sv);
+        line.AddRefReserved(topic);
+        line.AddReserved("}\r\n"sv);
         // References in a row are put a few kilobytes at a time.
         if (line.Size() >= kLinePut) {
           output.Put(line.View());
