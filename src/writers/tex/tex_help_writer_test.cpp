@@ -621,6 +621,60 @@ TEST_F(TexWriterTest, ManyNamesThatBeginAlikeAreWrittenInOrder) {
   }
 }
 
+// Names alike in their first sixteen bytes and more, in mixed case, one the
+// start of another, one name declared in two units: they come in the order
+// of their names without regard to case, a shorter name before the longer
+// one it starts, and the same name in its closing order.
+TEST_F(TexWriterTest, NamesAlikeBeyondTheirFirstSixteenBytesAreInOrder) {
+  struct Named {
+    const char* Unit;
+    const char* Name;
+    std::int32_t Topic;
+  };
+  const Named closing[] = {{"U1", "LongCommonPrefix_b", 10}, {"U1", "longcommonprefix_A", 11},
+                           {"U1", "LongCommonPrefix", 12},   {"U1", "LongCommonPrefixZ", 13},
+                           {"U1", "LONGCOMMONPREFIX_a2", 14}, {"U2", "LongCommonPrefix_b", 15}};
+  Symbol* units[] = {Declare("U1", KindUnit, 3), Declare("U2", KindUnit, 4)};
+  for (const Named& named : closing) {
+    symbols.PushScope(units[named.Unit[1] - '1']);
+    Store(named.Topic, Declare(named.Name, KindConst, named.Topic), named.Name, named.Unit, "text");
+    symbols.PopScope();
+  }
+  const std::string file = WriteFile();
+  std::size_t last = 0;
+  for (const std::int32_t topic : {12, 13, 11, 14, 10, 15}) {
+    const std::size_t at = file.find("}{ref" + std::to_string(topic) + "}{}");
+    ASSERT_NE(at, std::string::npos) << topic;
+    EXPECT_GT(at, last) << topic;
+    last = at;
+  }
+}
+
+// More names alike in their first sixteen bytes than are compared by keys
+// made once each: they too come in order without regard to case.
+TEST_F(TexWriterTest, ALongRunOfNamesAlikeBeyondSixteenBytesIsInOrder) {
+  constexpr int kNames = 5000;
+  std::vector<std::string> names;
+  for (int k = 0; k < kNames; ++k) {
+    const int n = (k * 7919) % kNames;
+    const std::string name = std::string(k % 2 == 0 ? "LongCommonPrefixX" : "longcommonprefixx") + std::to_string(10000 + n);
+    Store(10 + k, Declare(name.c_str(), KindConst, 10 + k), name.c_str(), "", "text");
+    names.push_back(name);
+  }
+  const std::string file = WriteFile();
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+  });
+  std::size_t last = 0;
+  for (const std::string& name : names) {
+    const std::size_t at = file.find("\\begin{helptopic}{" + name + "}", last);
+    ASSERT_NE(at, std::string::npos) << name;
+    last = at;
+  }
+}
+
 // With the store on disk the topics are read in the order they lie there
 // before the file is written: the file is the same as from a store in EMS,
 // a topic stored twice included.

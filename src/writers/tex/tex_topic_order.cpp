@@ -105,8 +105,9 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
   }
   // Equal keys (one name declared in two units, a topic closed twice) keep
   // their closing order, so that every run gives the same file. The entries
-  // are dealt by the two words of their prefix; only the entries that share
-  // both are compared by their keys' text.
+  // are dealt by the two words of their prefix, those that share both in
+  // their present order; each run of them is then sorted by their keys'
+  // text.
   // The bytes of a key from the prefix on, read from its parts where they lie.
   auto at = [](const KeyParts& key, std::size_t i) {
     if (i < key.Group.size()) return key.Group[i];
@@ -129,10 +130,54 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
     if (x.Length != y.Length) return x.Length < y.Length;
     return a.Index < b.Index;
   };
-  auto sortRange = [&afterPrefix](SortedTopic* first, std::size_t n) {
+  // A run of entries that share their prefix, in the order of their places:
+  // the keys of a few thousand of them are made once each, upper-cased one
+  // after another in tiedText, and compared whole (a key that is the start
+  // of another sorts first, as its length puts it), where comparing them by
+  // their parts would make both keys again at every comparison.
+  constexpr std::size_t kKeptKeys = 4096;
+  struct TiedKey {
+    std::uint32_t Start, Length;  // in tiedText
+    SortedTopic Topic;
+  };
+  std::vector<TiedKey> tied;
+  std::string tiedText;
+  auto sortTied = [&](SortedTopic* first, std::size_t n) {
+    if (n > kKeptKeys) {
+      std::sort(first, first + n, afterPrefix);
+      return;
+    }
+    tied.clear();
+    tiedText.clear();
+    for (std::size_t k = 0; k < n; ++k) {
+      bool upper;
+      const KeyParts parts = upperParts(KeyOf(*Topics.ItemAt(static_cast<std::int32_t>(first[k].Index)), text), upper);
+      const std::size_t start = tiedText.size();
+      tiedText += parts.Group;
+      tiedText += '\0';
+      tiedText += parts.Kind;
+      tiedText += parts.Item;
+      if (!upper)
+        for (std::size_t i = start; i < tiedText.size(); ++i) tiedText[i] = UpperChar(tiedText[i]);
+      tied.push_back(TiedKey{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(tiedText.size() - start), first[k]});
+    }
+    std::sort(tied.begin(), tied.end(), [&tiedText](const TiedKey& a, const TiedKey& b) {
+      const int c = std::string_view(tiedText.data() + a.Start, a.Length).compare(std::string_view(tiedText.data() + b.Start, b.Length));
+      return c != 0 ? c < 0 : a.Topic.Index < b.Topic.Index;
+    });
+    for (std::size_t k = 0; k < n; ++k) first[k] = tied[k].Topic;
+  };
+  auto byPlace = [](const SortedTopic& a, const SortedTopic& b) { return a.Index < b.Index; };
+  auto sortRange = [&](SortedTopic* first, std::size_t n) {
     SortByTwoWordsInPlace(
         first, n, [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[0]} << 32 | topic.Prefix[1]; },
-        [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, afterPrefix);
+        [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, byPlace);
+    for (std::size_t i = 0; i < n;) {
+      std::size_t j = i + 1;
+      while (j < n && std::equal(first[i].Prefix, first[i].Prefix + 4, first[j].Prefix)) ++j;
+      if (j - i > 1) sortTied(first + i, j - i);
+      i = j;
+    }
   };
   std::vector<std::uint32_t> order;
   order.reserve(count);
