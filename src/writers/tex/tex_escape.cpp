@@ -5,11 +5,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace unitdocs {
+
+using namespace tex_escape_detail;
 
 namespace {
 
@@ -86,108 +85,28 @@ struct BlockBits {
   unsigned High;
 };
 
-// The bits of the first count bytes (1 to 16).
-constexpr unsigned FirstBits(std::size_t count) { return count >= 16 ? 0xFFFFu : (1u << count) - 1; }
-
 #if defined(__SSE2__)
 
-// count bytes of at (1 to 16) in the low lanes, zeros after them; fewer
-// than 16 are read as two words (or halves, or three bytes) that overlap,
-// never past the end.
-inline __m128i LoadUpTo16(const char* at, std::size_t count) {
-  if (count >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  if (count >= 8) {
-    std::uint64_t low;
-    std::uint64_t high;
-    std::memcpy(&low, at, 8);
-    std::memcpy(&high, at + count - 8, 8);
-    // Bytes 8 to count - 1 go to the high word's first lanes; two shifts,
-    // since for count 8 it moves all 64 bits out.
-    high = high >> (8 * (15 - count)) >> 8;
-    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
-  }
-  std::uint64_t word;
-  if (count >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, at, 4);
-    std::memcpy(&high, at + count - 4, 4);
-    word = low | static_cast<std::uint64_t>(high) << (8 * (count - 4));
-  } else {
-    word = static_cast<unsigned char>(at[0]) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count / 2])) << (8 * (count / 2)) |
-           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count - 1])) << (8 * (count - 1));
-  }
-  return _mm_set_epi64x(0, static_cast<long long>(word));
+// The other plain bytes of bytes.
+inline __m128i RarePlainLanes(__m128i bytes, const KindBytes& kind) {
+  const __m128i brackets =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('[')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(']')));
+  const __m128i kinds =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, KindLanes(kind.Exclamation)), _mm_cmpeq_epi8(bytes, KindLanes(kind.At)));
+  return _mm_or_si128(_mm_or_si128(brackets, kinds), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('?')));
 }
 
-// What sets the kinds of text apart: the last control byte (the blank too in
-// an unwrapped block), the first of the run of escaped bytes that ends at
-// "'" ("!" in a name) and one more byte ("@" in a name, else "\" again).
-struct alignas(16) KindBytes {
-  std::uint8_t LastControl[16];
-  std::uint8_t QuotesBias[16];   // 0x80 - the first of the run
-  std::uint8_t QuotesLimit[16];  // -128 + the run's length, signed
-  std::uint8_t Single[16];
-  std::uint8_t Blank[16];  // the blank where it is written as itself, else "a"
-};
-
-constexpr KindBytes MakeKindBytes(std::uint8_t lastControl, std::uint8_t firstQuote, std::uint8_t single) {
-  KindBytes bytes{};
-  for (int i = 0; i < 16; ++i) {
-    bytes.LastControl[i] = lastControl;
-    bytes.QuotesBias[i] = static_cast<std::uint8_t>(0x80 - firstQuote);
-    bytes.QuotesLimit[i] = static_cast<std::uint8_t>(0x80 + (0x28 - firstQuote));
-    bytes.Single[i] = single;
-    bytes.Blank[i] = lastControl < ' ' ? ' ' : 'a';
-  }
-  return bytes;
-}
-
-constexpr KindBytes kKindBytes[] = {
-    MakeKindBytes(0x1F, 0x22, '\\'),  // running text
-    MakeKindBytes(0x20, 0x22, '\\'),  // unwrapped: the blank as well
-    MakeKindBytes(0x1F, 0x21, '@'),   // name: "!" and "@" as well
-};
-
-// The escaped bytes of bytes, as the high bits of their lanes: the controls
-// (and the tab), the delete and "{" "|" "}" "~", the run from '"' to "'",
-// "^" "_" "`", "<" ">", "\" and the kind's own. The bytes from 0x80 up are
-// not among them.
-inline __m128i EscapedLanes(__m128i bytes, const KindBytes& kind) {
-  auto load = [](const std::uint8_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); };
-  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, load(kind.LastControl)), bytes);
-  // Signed, so that the bytes from 0x80 up stay below.
-  const __m128i braces = _mm_cmpgt_epi8(bytes, _mm_set1_epi8(0x7A));
-  const __m128i quotes = _mm_cmplt_epi8(_mm_add_epi8(bytes, load(kind.QuotesBias)), load(kind.QuotesLimit));
-  const __m128i accents =
-      _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 0x5E))), _mm_set1_epi8(-128 + 3));
-  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
-  const __m128i singles =
-      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(bytes, load(kind.Single)));
-  return _mm_or_si128(_mm_or_si128(_mm_or_si128(controls, braces), _mm_or_si128(quotes, accents)),
-                      _mm_or_si128(angles, singles));
-}
-
-// Some of the bytes that every kind of text writes as themselves, those
-// that most text is made of, as the high bits of their lanes: the letters,
-// the digits and "(" to ";", "=" and the blank where it is plain.
-inline unsigned CommonPlainBits(__m128i bytes, const KindBytes& kind) {
-  const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-  const __m128i letters =
-      _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))), _mm_set1_epi8(-128 + 26));
-  const __m128i digits =
-      _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '('))), _mm_set1_epi8(-128 + 20));
-  const __m128i blank = _mm_load_si128(reinterpret_cast<const __m128i*>(kind.Blank));
-  const __m128i singles = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, blank));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letters, digits), singles)));
+// The bits of the escaped bytes among the first of bytes, given the lanes
+// of its plain ones; the bytes from 0x80 up are not among them.
+inline unsigned EscapedBits(__m128i bytes, __m128i plain, unsigned first) {
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain, bytes))) & first;
 }
 
 inline BlockBits BitsOf(__m128i bytes, std::size_t count, TexText where) {
+  const KindBytes& kind = kKindBytes[static_cast<int>(where)];
   const unsigned first = FirstBits(count);
-  const __m128i escaped = EscapedLanes(bytes, kKindBytes[static_cast<int>(where)]);
-  return {static_cast<unsigned>(_mm_movemask_epi8(escaped)) & first,
-          static_cast<unsigned>(_mm_movemask_epi8(bytes)) & first};
+  const __m128i plain = _mm_or_si128(CommonPlainLanes(bytes, kind), RarePlainLanes(bytes, kind));
+  return {EscapedBits(bytes, plain, first), static_cast<unsigned>(_mm_movemask_epi8(bytes)) & first};
 }
 
 // The bits of text, every byte of it (all but the last few bits of a long
@@ -259,7 +178,7 @@ bool EscapeUpToLength(const BlockSource& source, TexText where, std::size_t& use
       const std::size_t count = std::min<std::size_t>(size - used, 16);
       const unsigned first = FirstBits(count);
       if (ascii && (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & first) != 0) return false;
-      escaped = static_cast<unsigned>(_mm_movemask_epi8(EscapedLanes(bytes, kind))) & first;
+      escaped = EscapedBits(bytes, _mm_or_si128(CommonPlainLanes(bytes, kind), RarePlainLanes(bytes, kind)), first);
       classified = used + count;
     }
     const std::size_t room = TexPieceLength - held;
@@ -352,8 +271,10 @@ void KeepBlank(const BlockSource& source, TexText where, std::size_t& used, char
   }
 }
 
+}  // namespace
+
 // EscapeAsciiTexText for text of at least one byte.
-[[gnu::noinline]] std::size_t EscapeAsciiTexPieces(std::string_view text, TexText where, char* out) {
+std::size_t tex_escape_detail::EscapeAsciiTexPieces(std::string_view text, TexText where, char* out) {
   const BlockSource source(text.data(), text.size());
   std::size_t used = 0;
   std::size_t length = 0;
@@ -372,15 +293,27 @@ void KeepBlank(const BlockSource& source, TexText where, std::size_t& used, char
 
 #if defined(__SSE2__)
 
-// EscapeAsciiTexText for text of 1 to 32 bytes, ASCII, that first and
-// second hold (zeros after its end) and whose escaped bytes are escaped. The
-// text goes to out as the two blocks, and each escape is followed by the
-// bytes after it, from a copy of the blocks that zeros follow: the next
-// escape or the end cuts them short. Text that this makes longer than a
-// piece is left to EscapeAsciiTexPieces.
-[[gnu::noinline]] std::size_t EscapeShortAsciiTexText(const char* data, std::size_t size, __m128i first,
-                                                      __m128i second, std::uint32_t escaped, TexText where,
-                                                      char* out) {
+// EscapeAsciiTexText for text of 1 to 32 bytes, given the block of its
+// first 16 (zeros after its end) and that block's common plain lanes. When
+// its escapes keep it within one piece, the text goes to out as two blocks,
+// and each escape is followed by the bytes after it, from a copy of the
+// blocks that zeros follow: the next escape or the end cuts them short.
+// Text that this makes longer than a piece is left to EscapeAsciiTexPieces.
+std::size_t tex_escape_detail::EscapeShortAsciiTexText(const char* data, std::size_t size, __m128i first,
+                                                       __m128i firstCommon, TexText where, char* out) {
+  const KindBytes& kind = kKindBytes[static_cast<int>(where)];
+  const std::size_t firstCount = std::min<std::size_t>(size, 16);
+  const unsigned firstBits = FirstBits(firstCount);
+  std::uint32_t escaped = EscapedBits(first, _mm_or_si128(firstCommon, RarePlainLanes(first, kind)), firstBits);
+  std::uint32_t high = static_cast<unsigned>(_mm_movemask_epi8(first)) & firstBits;
+  __m128i second = _mm_setzero_si128();
+  if (size > 16) {
+    second = LoadUpTo16(data + 16, size - 16);
+    const BlockBits more = BitsOf(second, size - 16, where);
+    escaped |= more.Escaped << 16;
+    high |= more.High;
+  }
+  if (high != 0) return TexNeedsConversion;
   alignas(16) char copy[48];
   _mm_store_si128(reinterpret_cast<__m128i*>(copy), first);
   _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), second);
@@ -412,8 +345,6 @@ void KeepBlank(const BlockSource& source, TexText where, std::size_t& used, char
 
 #endif
 
-}  // namespace
-
 bool IsPlainTexPiece(std::string_view text, TexText where) {
   if (text.size() > TexPieceLength) return false;
   const BlockBits bits = BitsOfText(text, where);
@@ -436,39 +367,6 @@ std::size_t EscapeAsciiTexPiece(std::string_view& input, TexText where, char* ou
   input.remove_prefix(used);
   if (!input.empty()) out[held++] = '%';
   return held;
-}
-
-std::size_t EscapeAsciiTexText(std::string_view text, TexText where, char* out) {
-  const std::size_t size = text.size();
-  if (size == 0) return 0;
-#if defined(__SSE2__)
-  if (size <= 32) {
-    const char* data = text.data();
-    const std::size_t firstCount = std::min<std::size_t>(size, 16);
-    const __m128i first = LoadUpTo16(data, firstCount);
-    // Most texts are a few bytes written as themselves: one short test, one copy.
-    const unsigned firstBits = FirstBits(firstCount);
-    if (size <= 16 && (CommonPlainBits(first, kKindBytes[static_cast<int>(where)]) & firstBits) == firstBits) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-      return size;
-    }
-    BlockBits bits = BitsOf(first, firstCount, where);
-    if (size <= 16 && (bits.Escaped | bits.High) == 0) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-      return size;
-    }
-    __m128i second = _mm_setzero_si128();
-    if (size > 16) {
-      second = LoadUpTo16(data + 16, size - 16);
-      const BlockBits more = BitsOf(second, size - 16, where);
-      bits.Escaped |= more.Escaped << 16;
-      bits.High |= more.High;
-    }
-    if (bits.High != 0) return TexNeedsConversion;
-    return EscapeShortAsciiTexText(data, size, first, second, bits.Escaped, where, out);
-  }
-#endif
-  return EscapeAsciiTexPieces(text, where, out);
 }
 
 void EscapeTexPiece(std::string_view& input, TexText where, std::string& out) {

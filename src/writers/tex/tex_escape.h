@@ -5,8 +5,14 @@
 // The input is UTF-8 (the writer converts source text first); a piece never
 // ends inside a character.
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace unitdocs {
 
@@ -57,12 +63,126 @@ constexpr std::size_t TexAsciiTextRoom(std::size_t size) { return 16 * size + 16
 /// What EscapeAsciiTexText returns for text that must be converted first.
 constexpr std::size_t TexNeedsConversion = static_cast<std::size_t>(-1);
 
+namespace tex_escape_detail {
+
+// The bits of the first count bytes (1 to 16).
+constexpr unsigned FirstBits(std::size_t count) { return count >= 16 ? 0xFFFFu : (1u << count) - 1; }
+
+#if defined(__SSE2__)
+
+// count bytes of at (1 to 16) in the low lanes, zeros after them; fewer
+// than 16 are read as two words (or halves, or three bytes) that overlap,
+// never past the end.
+inline __m128i LoadUpTo16(const char* at, std::size_t count) {
+  if (count >= 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  if (count >= 8) {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, at, 8);
+    std::memcpy(&high, at + count - 8, 8);
+    // Bytes 8 to count - 1 go to the high word's first lanes; two shifts,
+    // since for count 8 it moves all 64 bits out.
+    high = high >> (8 * (15 - count)) >> 8;
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+  }
+  std::uint64_t word;
+  if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + count - 4, 4);
+    word = low | static_cast<std::uint64_t>(high) << (8 * (count - 4));
+  } else {
+    word = static_cast<unsigned char>(at[0]) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count / 2])) << (8 * (count / 2)) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(at[count - 1])) << (8 * (count - 1));
+  }
+  return _mm_set_epi64x(0, static_cast<long long>(word));
+}
+
+// The bytes written as themselves are told apart, and the others are those
+// left. Most text is made of the common ones: the letters, the digits and
+// "(" to ";", "=", and the blank where it is plain. The rest are "?", "["
+// and "]" in every kind of text, and "!" and "@" but in a name.
+struct alignas(16) KindBytes {
+  std::uint8_t Blank[16];        // the blank, or "a" where it is escaped
+  std::uint8_t Exclamation[16];  // "!", or "?" again where it is escaped
+  std::uint8_t At[16];           // "@", or "?" again where it is escaped
+};
+
+constexpr KindBytes MakeKindBytes(bool blank, bool names) {
+  KindBytes bytes{};
+  for (int i = 0; i < 16; ++i) {
+    bytes.Blank[i] = blank ? ' ' : 'a';
+    bytes.Exclamation[i] = names ? '?' : '!';
+    bytes.At[i] = names ? '?' : '@';
+  }
+  return bytes;
+}
+
+inline constexpr KindBytes kKindBytes[] = {
+    MakeKindBytes(true, false),   // running text
+    MakeKindBytes(false, false),  // unwrapped: the blank is escaped
+    MakeKindBytes(true, true),    // name: "!" and "@" are escaped
+};
+
+inline __m128i KindLanes(const std::uint8_t* bytes) {
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// The common plain bytes of bytes, as the high bits of their lanes. The
+// ranges are compared signed after a shift that moves their first byte to
+// -128, so that no other byte falls in them.
+inline __m128i CommonPlainLanes(__m128i bytes, const KindBytes& kind) {
+  const __m128i lower = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  const __m128i letters =
+      _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))), _mm_set1_epi8(-128 + 26));
+  const __m128i digits =
+      _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '('))), _mm_set1_epi8(-128 + 20));
+  const __m128i singles =
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')), _mm_cmpeq_epi8(bytes, KindLanes(kind.Blank)));
+  return _mm_or_si128(_mm_or_si128(letters, digits), singles);
+}
+
+// EscapeAsciiTexText for text of 1 to 32 bytes, given the block of its first
+// 16 (zeros after its end) and that block's common plain lanes.
+std::size_t EscapeShortAsciiTexText(const char* data, std::size_t size, __m128i first, __m128i firstCommon,
+                                    TexText where, char* out);
+
+#endif
+
+// EscapeAsciiTexText for text of at least one byte.
+std::size_t EscapeAsciiTexPieces(std::string_view text, TexText where, char* out);
+
+}  // namespace tex_escape_detail
+
 /// Every piece of text, escaped, into out (TexAsciiTextRoom(text.size())
 /// bytes), each piece after the first on a line of its own (after CR LF);
 /// returns their length. The bytes of text are classified and copied in one
 /// pass, so for text that needs no escape this is a copy. When text holds a
 /// byte from 0x80 up (TexTextNeeds::Conversion), out holds nothing of use
 /// and the result is TexNeedsConversion.
-std::size_t EscapeAsciiTexText(std::string_view text, TexText where, char* out);
+inline std::size_t EscapeAsciiTexText(std::string_view text, TexText where, char* out) {
+  using namespace tex_escape_detail;
+  const std::size_t size = text.size();
+#if defined(__SSE2__)
+  if (size - 1 < 32) {
+    const char* data = text.data();
+    const KindBytes& kind = kKindBytes[static_cast<int>(where)];
+    const __m128i first = LoadUpTo16(data, size < 16 ? size : 16);
+    const __m128i common = CommonPlainLanes(first, kind);
+    // Most texts are a few common bytes written as themselves: one short
+    // test, one copy, here where the writers call it.
+    const unsigned firstBits = FirstBits(size);
+    if (size <= 16 && (static_cast<unsigned>(_mm_movemask_epi8(common)) & firstBits) == firstBits) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+      return size;
+    }
+    return EscapeShortAsciiTexText(data, size, first, common, where, out);
+  }
+#endif
+  if (size == 0) return 0;
+  return EscapeAsciiTexPieces(text, where, out);
+}
 
 }  // namespace unitdocs
