@@ -19,10 +19,16 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::int32_t kIndexChunk = 200;
 
-void AppendNumber(std::int32_t number, std::string& text) {
+void Add(std::string& out, std::string_view s) { out.append(s); }
+void Add(PageText& out, std::string_view s) { out.Append(s); }
+std::size_t SizeOf(const std::string& out) { return out.size(); }
+std::size_t SizeOf(const PageText& out) { return out.Size(); }
+
+template <class Out>
+void AppendNumber(std::int32_t number, Out& out) {
   char digits[12];
   auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  text.append(digits, end);
+  Add(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 bool AllBlanks(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -337,29 +343,50 @@ void HtmlHelpWriter::PrepareAnchors() {
   std::sort(numbered_.begin(), numbered_.end());
 }
 
-void HtmlHelpWriter::AppendBaseAnchor(std::int32_t topic, std::string& out) {
-  if (topic == MainTopic) {
-    out += "Contents";
+void PageText::Grow(std::size_t count) {
+  const std::size_t size = Size();
+  const std::size_t capacity = std::max<std::size_t>({2 * static_cast<std::size_t>(limit_ - bytes_.get()), size + count, 16 * 1024});
+  auto bytes = std::make_unique<char[]>(capacity);
+  if (size != 0) std::memcpy(bytes.get(), bytes_.get(), size);
+  bytes_ = std::move(bytes);
+  end_ = bytes_.get() + size;
+  limit_ = bytes_.get() + capacity;
+}
+
+template <class Out>
+void HtmlHelpWriter::AppendName(std::string_view name, Out& out) {
+  if (AnchorNameStaysAsIs(name)) {
+    Add(out, name);
     return;
   }
-  const std::size_t from = out.size();
+  escaped_.clear();
+  AppendAnchorName(name, escaped_);
+  Add(out, escaped_);
+}
+
+template <class Out>
+void HtmlHelpWriter::AppendBaseAnchor(std::int32_t topic, Out& out) {
+  if (topic == MainTopic) {
+    Add(out, "Contents");
+    return;
+  }
+  const std::size_t from = SizeOf(out);
   const std::uint32_t source = anchorOf_[topic] & ~kNumberedBit;
   if (source == kNoSource) {
     // Named by its number below.
   } else if ((source & kEntryBit) != 0) {
     const IndexEntryList& index = *IndexEntries;
-    AppendAnchorName(index.NameOf(index.EntryAt(static_cast<std::int32_t>(source & kSourceMask))), out);
+    AppendName(index.NameOf(index.EntryAt(static_cast<std::int32_t>(source & kSourceMask))), out);
   } else {
     // The qualified name: the unit, the records and objects, the name.
     const Symbol* symbol = Topics.ItemAt(static_cast<std::int32_t>(source - 1))->Symbol;
     if (symbol->Kind != KindNamespace) {
-      const std::string_view prefix = ScopePrefix(symbol->Owner());
-      out.append(prefix.data(), prefix.size());
-      AppendAnchorName(Names().NameText(symbol->NameId), out);
+      Add(out, ScopePrefix(symbol->Owner()));
+      AppendName(Names().NameText(symbol->NameId), out);
     }
   }
-  if (out.size() == from) {
-    out += "topic";
+  if (SizeOf(out) == from) {
+    Add(out, "topic");
     AppendNumber(topic, out);
   }
 }
@@ -436,11 +463,12 @@ const HtmlHelpWriter::ScopeSlot* HtmlHelpWriter::ScopeSlotOf(const Scope* scope)
   return &slot;
 }
 
-void HtmlHelpWriter::AppendAnchor(std::int32_t topic, std::string& out) {
+template <class Out>
+void HtmlHelpWriter::AppendAnchor(std::int32_t topic, Out& out) {
   AppendBaseAnchor(topic, out);
   if ((anchorOf_[topic] & kNumberedBit) == 0) return;
   auto at = std::lower_bound(numbered_.begin(), numbered_.end(), std::pair<std::int32_t, std::int32_t>(topic, 0));
-  out += '~';
+  Add(out, "~");
   AppendNumber(at->second, out);
 }
 
@@ -489,40 +517,40 @@ void HtmlHelpWriter::WriteTopicText(std::string_view rest) {
       std::from_chars(rest.data() + mark + 1, rest.data() + end, topic);
     }
     if (HasAnchor(topic)) {
-      page_.append(rest.data(), mark);
+      page_.Append(rest.substr(0, mark));
       AppendRecentAnchor(topic);
       rest.remove_prefix(end + 1);
     } else {
       // '<a href="#' before the mark and '">' after it: an <a> without a
       // target is no link.
       constexpr std::string_view kHref = " href=\"#";
-      page_.append(rest.data(), mark - std::min(mark, kHref.size()));
+      page_.Append(rest.substr(0, mark - std::min(mark, kHref.size())));
       rest.remove_prefix(std::min(rest.size(), end + 2));
     }
   }
-  page_.append(rest.data(), rest.size());
+  page_.Append(rest);
 }
 
 void HtmlHelpWriter::AppendRecentAnchor(std::int32_t topic) {
   LinkId& slot = linkIds_[static_cast<std::size_t>(topic) % kLinkIds];
   if (slot.Topic == topic) {
-    page_.append(slot.Text, slot.Length);
+    page_.Append(std::string_view(slot.Text, slot.Length));
     return;
   }
-  const std::size_t from = page_.size();
+  const std::size_t from = page_.Size();
   AppendAnchor(topic, page_);
-  const std::size_t made = page_.size() - from;
+  const std::size_t made = page_.Size() - from;
   if (made <= sizeof slot.Text) {
     slot.Topic = topic;
     slot.Length = static_cast<std::uint8_t>(made);
-    std::memcpy(slot.Text, page_.data() + from, made);
+    std::memcpy(slot.Text, page_.View().data() + from, made);
   }
 }
 
 void HtmlHelpWriter::PutPage(HelpFileText& output, std::size_t atLeast) {
-  if (page_.size() < atLeast) return;
-  output.Put(page_);
-  page_.clear();
+  if (page_.Size() < atLeast) return;
+  output.Put(page_.View());
+  page_.Clear();
 }
 
 WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
@@ -552,24 +580,23 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   // lays out only the lists in view.
   file.WriteLine("<div id=\"entries\">");
   std::int32_t listed = 0;
-  page_.clear();
-  page_.reserve(kPage + kPage / 4);
+  page_.Clear();
   for (std::int32_t i = 0; i < index.Count(); ++i) {
     const IndexEntry& entry = index.EntryAt(i);
     if (!HasAnchor(entry.Topic)) continue;
-    if (listed % kIndexChunk == 0) page_ += listed == 0 ? "<ul>\r\n" : "</ul>\r\n<ul>\r\n";
+    if (listed % kIndexChunk == 0) page_.Append(listed == 0 ? "<ul>\r\n" : "</ul>\r\n<ul>\r\n");
     ++listed;
-    page_ += "<li><a href=\"#";
+    page_.Append("<li><a href=\"#");
     AppendAnchor(entry.Topic, page_);
-    page_ += "\">";
+    page_.Append("\">");
     AppendText(index.NameOf(entry), page_);
-    page_ += "</a>";
+    page_.Append("</a>");
     if (entry.QualifierId != NoName) {
-      page_ += " <i>";
+      page_.Append(" <i>");
       AppendText(index.QualifierOf(entry), page_);
-      page_ += "</i>";
+      page_.Append("</i>");
     }
-    page_ += "</li>\r\n";
+    page_.Append("</li>\r\n");
     PutPage(output, kPage);
   }
   PutPage(output, 0);
@@ -587,11 +614,11 @@ WriteStatus HtmlHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     std::int64_t offset = 0;
     std::uint32_t length = 0;
     if (!FindStored(topic, offset, length)) continue;
-    page_ += "<section id=\"";
+    page_.Append("<section id=\"");
     AppendRecentAnchor(topic);
-    page_ += "\">\r\n";
+    page_.Append("\">\r\n");
     WriteTopicText(StoredText(output, offset, length));
-    page_ += "</section>\r\n";
+    page_.Append("</section>\r\n");
     PutPage(output, kPage);
     ReportProgress(++written);
   }

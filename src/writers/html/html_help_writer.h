@@ -92,6 +92,50 @@ class HtmlTopicWriter : public TextTopicWriter {
   std::string piece_;          // kept to save allocations
 };
 
+/// The bytes of the page on their way to the file: appends that fit cost
+/// no call.
+class PageText {
+ public:
+  /// Room for count more bytes at the end; Took(count) then counts them in.
+  char* Room(std::size_t count) {
+    if (count > static_cast<std::size_t>(limit_ - end_)) Grow(count);
+    return end_;
+  }
+  void Took(std::size_t count) { end_ += count; }
+  void Append(std::string_view s) {
+    char* to = Room(s.size());
+    // Fixed-size moves for the few bytes of a name or a tag; the two of
+    // each size may overlap, never overrun.
+    const char* from = s.data();
+    const std::size_t count = s.size();
+    if (count > 16) {
+      std::memcpy(to, from, count);
+    } else if (count >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count != 0) {
+      to[0] = from[0];
+      to[count / 2] = from[count / 2];
+      to[count - 1] = from[count - 1];
+    }
+    end_ += count;
+  }
+  std::size_t Size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
+  std::string_view View() const { return std::string_view(bytes_.get(), Size()); }
+  void Clear() { end_ = bytes_.get(); }
+
+ private:
+  /// Makes room for count more bytes, keeping the bytes so far.
+  void Grow(std::size_t count);
+
+  std::unique_ptr<char[]> bytes_;
+  char* end_ = nullptr;
+  char* limit_ = nullptr;
+};
+
 class HtmlHelpWriter : public TextHelpWriter {
  public:
   /// A writer with its index, store and topic list, or null when one of them
@@ -128,6 +172,15 @@ class HtmlHelpWriter : public TextHelpWriter {
       AppendHtmlText(converter_->Convert(s), out);
     }
   }
+  void AppendText(std::string_view s, PageText& out) {
+    if (CopyIfStaysAsIs(s, out.Room(s.size()))) {
+      out.Took(s.size());
+    } else {
+      escaped_.clear();
+      AppendHtmlText(converter_->Convert(s), escaped_);
+      out.Append(escaped_);
+    }
+  }
 
   /// Learns which topics are stored and where each one's id comes from,
   /// and numbers the ids that topics share.
@@ -136,10 +189,16 @@ class HtmlHelpWriter : public TextHelpWriter {
   bool HasAnchor(std::int32_t topic) const {
     return topic >= 0 && static_cast<std::size_t>(topic) < anchorOf_.size() && anchorOf_[topic] != 0;
   }
-  /// Appends the id of stored topic to out, without its number.
-  void AppendBaseAnchor(std::int32_t topic, std::string& out);
+  /// Appends the id of stored topic to out (a std::string or a PageText),
+  /// without its number.
+  template <class Out>
+  void AppendBaseAnchor(std::int32_t topic, Out& out);
   /// Appends the id of stored topic to out.
-  void AppendAnchor(std::int32_t topic, std::string& out);
+  template <class Out>
+  void AppendAnchor(std::int32_t topic, Out& out);
+  /// Appends name to out as AppendAnchorName does.
+  template <class Out>
+  void AppendName(std::string_view name, Out& out);
 
   /// The stored topic's length bytes at offset, read through the window.
   std::string_view StoredText(HelpFileText& output, std::int64_t offset, std::uint32_t length);
@@ -196,7 +255,8 @@ class HtmlHelpWriter : public TextHelpWriter {
   std::string anchor_;
   // The index and the topics go to the file kPage bytes at a time.
   static constexpr std::size_t kPage = 16 * 1024;
-  std::string page_;
+  PageText page_;
+  std::string escaped_;  // escaped text on its way to the page
   // The bytes of the store from windowStart_ on, windowLength_ of them;
   // a topic longer than the window is read into stored_.
   static constexpr std::size_t kWindow = 16 * 1024;

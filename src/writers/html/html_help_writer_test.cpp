@@ -279,6 +279,27 @@ TEST_F(HtmlWriterTest, LongAndManyTopicsComeBackWhole) {
   EXPECT_NE(page.find(topics), std::string::npos);
 }
 
+// Short pieces are moved in fixed sizes: pieces of every length, of bytes
+// that all differ, and one that makes the page grow, come out as they went in.
+TEST(PageText, AppendsKeepEveryByte) {
+  PageText page;
+  std::string want;
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string piece;
+    for (std::size_t i = 0; i < length; ++i) piece += static_cast<char>('A' + (length + i) % 50);
+    page.Append(piece);
+    want += piece;
+  }
+  const std::string big(100000, 'z');
+  page.Append(big);
+  want += big;
+  page.Append("end");
+  want += "end";
+  EXPECT_EQ(page.View(), want);
+  page.Clear();
+  EXPECT_EQ(page.Size(), 0u);
+}
+
 TEST_F(HtmlWriterTest, ProgressCountsTopicsWritten) {
   std::vector<std::int32_t> reported;
   run.progress = [&](std::int32_t done) { reported.push_back(done); };
