@@ -37,7 +37,9 @@ Record* SymbolBlocks::Aligned<Record>::New(Args&&... args) {
 
 SymbolBlocks::SymbolBlocks(const NamePool& names) : names_(names), symbols_(*this), aliases_(*this) {}
 
-SymbolBlocks::~SymbolBlocks() = default;
+SymbolBlocks::~SymbolBlocks() {
+  for (Scope* scope : scopes_) scope->~Scope();
+}
 
 Symbol* SymbolBlocks::Make(unitdocs::NameId id, std::uint8_t kind, const Scope* owner, std::uint32_t& number) {
   const std::size_t made = kind == KindAlias ? aliases_.Count() : symbols_.Count();
@@ -51,10 +53,10 @@ Symbol* SymbolBlocks::Make(unitdocs::NameId id, std::uint8_t kind, const Scope* 
 Scope* SymbolBlocks::NewScope(Symbol* ownerSymbol) {
   if (scopes_.size() >= kNone - 1) throw std::bad_alloc();
   if (scopes_.size() == scopes_.capacity()) scopes_.reserve(scopes_.size() * 2 + 16);  // the scope is not lost if this cannot grow
-  auto scope = std::make_unique<Scope>(*this, ownerSymbol);
+  Scope* scope = scopeRecords_.New(*this, ownerSymbol);
   scope->number_ = static_cast<std::uint32_t>(scopes_.size());
-  scopes_.push_back(std::move(scope));
-  return scopes_.back().get();
+  scopes_.push_back(scope);
+  return scope;
 }
 
 // FindMember shares the lookup walk of scope.cpp.

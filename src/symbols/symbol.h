@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collections/name_pool.h"
+#include "collections/record_blocks.h"
 
 namespace unitdocs {
 
@@ -126,7 +127,7 @@ class SymbolBlocks {
   /// Number of scopes made.
   std::uint32_t ScopeCount() const { return static_cast<std::uint32_t>(scopes_.size()); }
   /// The scope of a number; none for kNone.
-  Scope* ScopeAt(std::uint32_t number) const { return number == kNone ? nullptr : scopes_[number].get(); }
+  Scope* ScopeAt(std::uint32_t number) const { return number == kNone ? nullptr : scopes_[number]; }
 
   /// The blocks a symbol was made in.
   static const SymbolBlocks& Of(const Symbol& symbol) {
@@ -166,7 +167,12 @@ class SymbolBlocks {
   const NamePool& names_;
   Aligned<Symbol> symbols_;
   Aligned<AliasSymbol> aliases_;
-  std::vector<std::unique_ptr<Scope>> scopes_;  // goes first: its scopes destroy the symbols
+  // The scopes live in blocks of their own, apart from the slots and tables
+  // they free before the help file is written: those lie together, so that
+  // their pages go back to the system with them. Destroyed first (by the
+  // destructor), since they destroy the symbols.
+  RecordBlocks<Scope, 1024> scopeRecords_;
+  std::vector<Scope*> scopes_;  // by number
 };
 
 inline Scope* Symbol::Owner() const { return SymbolBlocks::Of(*this).ScopeAt(owner_); }
