@@ -86,11 +86,11 @@ class LongCollection {
     const std::size_t oldSize = static_cast<std::size_t>(capacity_) * sizeof(Item);
     Item* fresh = nullptr;
     if (n == 0) {
-      LargeFree(items_, oldSize);
+      FreeSlots(items_, oldSize);
     } else {
       if (static_cast<std::size_t>(n) > std::numeric_limits<std::size_t>::max() / sizeof(Item)) return;
       const std::size_t newSize = static_cast<std::size_t>(n) * sizeof(Item);
-      void* block = items_ ? LargeResize(items_, oldSize, newSize) : LargeAlloc(newSize);
+      void* block = ResizeSlots(items_, oldSize, newSize);
       if (block == nullptr) return;
       fresh = static_cast<Item*>(block);
     }
@@ -160,6 +160,18 @@ class LongCollection {
   Item* end() { return items_ + count_; }
   const Item* begin() const { return items_; }
   const Item* end() const { return items_ + count_; }
+
+ protected:
+  /// Where the slot array lives: block (null: none yet) resized from oldSize
+  /// to newSize bytes, or null when memory is short; by default as
+  /// LargeResize and LargeAlloc give it. A class that keeps its slots
+  /// elsewhere empties the array (SetCapacity(0)) in its own destructor,
+  /// since the one here gives it back as LargeFree does.
+  virtual void* ResizeSlots(void* block, std::size_t oldSize, std::size_t newSize) {
+    return block ? LargeResize(block, oldSize, newSize) : LargeAlloc(newSize);
+  }
+  /// Gives back the slot array, of size bytes.
+  virtual void FreeSlots(void* block, std::size_t size) { LargeFree(block, size); }
 
  private:
   Item* items_ = nullptr;

@@ -1,6 +1,7 @@
 #include "symbols/scope.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "collections/name_key_sort.h"
@@ -60,9 +61,26 @@ Symbol* LookupWalk(const Scope* scope, const Symbol* next, SoughtName name) {
 Scope::Scope(const SymbolBlocks& blocks, Symbol* ownerSymbol)
     : SortedLongCollection(0, 8), OwnerSymbol(ownerSymbol), blocks_(blocks) {}
 
+Scope::~Scope() {
+  DisposeAll();
+  SetCapacity(0);
+  ReleaseTable();
+}
+
+void* Scope::ResizeSlots(void* block, std::size_t oldSize, std::size_t newSize) {
+  return blocks_.Arena().Resize(block, oldSize, newSize);
+}
+
+void Scope::FreeSlots(void* block, std::size_t size) { blocks_.Arena().Free(block, size); }
+
 void Scope::RebuildById(int bits) {
-  std::unique_ptr<std::uint32_t[]> fresh(new std::uint32_t[std::size_t{1} << bits]());
-  byId_ = std::move(fresh);
+  // The old table goes first, so that one of the same size takes its place.
+  ReleaseTable();
+  const std::size_t bytes = sizeof(std::uint32_t) << bits;
+  void* fresh = blocks_.Arena().Allocate(bytes);
+  if (fresh == nullptr) throw std::bad_alloc();  // lookups search the sorted slots meanwhile
+  std::memset(fresh, 0, bytes);
+  byId_ = static_cast<std::uint32_t*>(fresh);
   slotBits_ = bits;
   idCount_ = 0;
   Symbol* const* items = SortedLongCollection::begin();
@@ -70,7 +88,8 @@ void Scope::RebuildById(int bits) {
 }
 
 void Scope::ReleaseTable() {
-  byId_.reset();
+  blocks_.Arena().Free(byId_, sizeof(std::uint32_t) << slotBits_);
+  byId_ = nullptr;
   slotBits_ = 0;
   idCount_ = 0;
 }

@@ -40,6 +40,8 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   /// An empty scope (capacity 0, growth 8, no duplicates) whose symbols are
   /// made in blocks, and whose names live in the blocks' pool.
   Scope(const SymbolBlocks& blocks, Symbol* ownerSymbol);
+  /// Destroys the symbols and gives the slots and the table back to the blocks' arena.
+  ~Scope() override;
 
   /// Appends symbol, numbered number in the blocks, to the declaration chain
   /// and inserts it by name. REQUIRES: the scope holds no symbol of its name
@@ -78,7 +80,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   /// Asks the processor for the table entry where a lookup of id starts, so
   /// that the entry arrives while other work goes on.
   void PrefetchId(NameId id) const {
-    if (byId_) __builtin_prefetch(byId_.get() + SlotOf(HashOf(id)));
+    if (byId_) __builtin_prefetch(byId_ + SlotOf(HashOf(id)));
   }
   /// The pool the names of this scope live in.
   const NamePool& Names() const { return blocks_.Names(); }
@@ -126,6 +128,10 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
  private:
   // Symbols enter with their numbers (InsertDeclared), which this cannot know.
   void Insert(Symbol* symbol) override;
+  // The slots and the table come from the blocks' arena, which hands them
+  // back to the system together before the help file is written.
+  void* ResizeSlots(void* block, std::size_t oldSize, std::size_t newSize) override;
+  void FreeSlots(void* block, std::size_t size) override;
 
   // Symbols enter only through InsertDeclared and stay until ReleaseSlots,
   // so that the hash by name and the declaration chain stay true to the
@@ -170,7 +176,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   void RebuildById(int bits);
 
   const SymbolBlocks& blocks_;
-  std::unique_ptr<std::uint32_t[]> byId_;  // the same symbols by name; 2^slotBits_ entries (0: free), or none
+  std::uint32_t* byId_ = nullptr;  // the same symbols by name; 2^slotBits_ entries (0: free), or none
   int slotBits_ = 0;
   std::int32_t idCount_ = 0;
   std::int32_t sortedCount_ = 0;       // the slots before it are in sorted order

@@ -11,6 +11,7 @@
 
 #include "collections/name_pool.h"
 #include "collections/record_blocks.h"
+#include "collections/slot_arena.h"
 
 namespace unitdocs {
 
@@ -129,6 +130,9 @@ class SymbolBlocks {
   /// The scope of a number; none for kNone.
   Scope* ScopeAt(std::uint32_t number) const { return number == kNone ? nullptr : scopes_[number]; }
 
+  /// Where the scopes keep their slots and tables.
+  SlotArena& Arena() const { return arena_; }
+
   /// The blocks a symbol was made in.
   static const SymbolBlocks& Of(const Symbol& symbol) {
     const auto base = reinterpret_cast<std::uintptr_t>(&symbol) & ~(kBlockBytes - 1);
@@ -171,6 +175,7 @@ class SymbolBlocks {
   // they free before the help file is written: those lie together, so that
   // their pages go back to the system with them. Destroyed first (by the
   // destructor), since they destroy the symbols.
+  mutable SlotArena arena_;
   RecordBlocks<Scope, 1024> scopeRecords_;
   std::vector<Scope*> scopes_;  // by number
 };

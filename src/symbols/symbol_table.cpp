@@ -176,6 +176,7 @@ void SymbolTable::ReleaseScopes() {
   std::vector<std::uint32_t>().swap(lastOfName_);
   names_.ReleaseHash();
   for (std::uint32_t i = 0, n = blocks_.ScopeCount(); i < n; ++i) blocks_.ScopeAt(i)->ReleaseSlots();
+  blocks_.Arena().ReleaseIfUnused();
 }
 
 Symbol* SymbolTable::FindSettled(NameId id, std::uint32_t kinds) const {

@@ -402,7 +402,13 @@ TEST_F(SymbolTableTest, LookupsFollowAStackTakenAndRestored) {
 TEST_F(SymbolTableTest, SymbolsKeepTheirScopesAndChainsAfterTheSlotsAreReleased) {
   Symbol* object = DeclareObject("TShape", KindObject, nullptr, {"Init", "Draw"});
   Symbol* value = table.DeclareSymbol("Value", KindConst);
+  // The scopes keep their slots in the blocks' arena, whose chunks go back
+  // with them.
+  const SlotArena& arena = SymbolBlocks::Of(*value).Arena();
+  EXPECT_GT(arena.BytesInUse(), 0u);
   table.ReleaseScopes();
+  EXPECT_EQ(arena.BytesInUse(), 0u);
+  EXPECT_EQ(arena.BytesHeld(), 0u);
   Scope* unit = shapes->Members();
   EXPECT_EQ(Chain(*unit), (std::vector<std::string>{"TShape", "Value"}));
   EXPECT_EQ(Chain(*object->Members()), (std::vector<std::string>{"Init", "Draw"}));
