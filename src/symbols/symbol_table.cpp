@@ -115,11 +115,14 @@ Symbol* SymbolTable::Declare(std::string_view name, std::uint8_t kind) {
       std::vector<std::uint32_t>().swap(lastOfName_);
     } else {
       const std::size_t slot = static_cast<std::size_t>(symbol->NameId);
-      // Nearly every new name lies past the end: the room already reserved
-      // is filled at once, so that the vector is resized only as it grows.
-      if (slot >= lastOfName_.size())
-        lastOfName_.resize(std::max({slot + 1, static_cast<std::size_t>(names_.Count()), lastOfName_.capacity()}),
-                           SymbolBlocks::kNone);
+      // Nearly every new name lies past the end: entries for the next few
+      // thousand names are made at once, but not for all the room the vector
+      // reserves, which the system gives no memory until it is written.
+      if (slot >= lastOfName_.size()) {
+        constexpr std::size_t kAhead = 4096;
+        const std::size_t ahead = std::min(lastOfName_.capacity(), lastOfName_.size() + kAhead);
+        lastOfName_.resize(std::max({slot + 1, static_cast<std::size_t>(names_.Count()), ahead}), SymbolBlocks::kNone);
+      }
       symbol->previousOfName_ = ChainOf(lastOfName_[slot]);
       lastOfName_[slot] = number;
     }
