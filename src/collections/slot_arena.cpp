@@ -1,7 +1,6 @@
 #include "collections/slot_arena.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,18 +13,14 @@ SlotArena::~SlotArena() {
   for (void* chunk : chunks_) std::free(chunk);
 }
 
-int SlotArena::ClassOf(std::size_t size) {
-  const std::size_t held = std::bit_ceil(std::max(size, kSmallest));
-  return std::countr_zero(held) - std::countr_zero(kSmallest);
-}
-
 void SlotArena::Scatter() {
   // What is left of a chunk is a multiple of the smallest class: it is cut
   // into the largest classes that fit.
+  int c = kClasses - 1;
   while (left_ >= kSmallest) {
-    const std::size_t piece = std::bit_floor(std::min(left_, kLargestPooled));
+    while (ClassBytes(c) > left_) --c;
+    const std::size_t piece = ClassBytes(c);
     auto* block = reinterpret_cast<FreeBlock*>(next_);
-    const int c = ClassOf(piece);
     block->Next = free_[c];
     free_[c] = block;
     next_ += piece;
@@ -33,30 +28,31 @@ void SlotArena::Scatter() {
   }
 }
 
-void* SlotArena::Allocate(std::size_t size) {
-  if (!Pooled(size)) return LargeAlloc(size);
-  const int c = ClassOf(size);
+bool SlotArena::NewChunk() {
+  if (chunks_.size() == chunks_.capacity()) {
+    try {
+      chunks_.reserve(chunks_.size() * 2 + 8);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  void* chunk = std::malloc(kChunkBytes);
+  if (chunk == nullptr) return false;
+  Scatter();
+  chunks_.push_back(chunk);
+  next_ = static_cast<char*>(chunk);
+  left_ = kChunkBytes;
+  return true;
+}
+
+inline void* SlotArena::Take(int c) {
   const std::size_t bytes = ClassBytes(c);
-  void* block = nullptr;
+  void* block;
   if (FreeBlock* first = free_[c]) {
     free_[c] = first->Next;
     block = first;
   } else {
-    if (left_ < bytes) {
-      if (chunks_.size() == chunks_.capacity()) {
-        try {
-          chunks_.reserve(chunks_.size() * 2 + 8);
-        } catch (const std::bad_alloc&) {
-          return nullptr;
-        }
-      }
-      void* chunk = std::malloc(kChunkBytes);
-      if (chunk == nullptr) return nullptr;
-      Scatter();
-      chunks_.push_back(chunk);
-      next_ = static_cast<char*>(chunk);
-      left_ = kChunkBytes;
-    }
+    if (left_ < bytes && !NewChunk()) return nullptr;
     block = next_;
     next_ += bytes;
     left_ -= bytes;
@@ -65,28 +61,39 @@ void* SlotArena::Allocate(std::size_t size) {
   return block;
 }
 
+inline void SlotArena::GiveBack(void* block, int c) {
+  auto* freed = static_cast<FreeBlock*>(block);
+  freed->Next = free_[c];
+  free_[c] = freed;
+  inUse_ -= ClassBytes(c);
+}
+
+void* SlotArena::Allocate(std::size_t size) { return Pooled(size) ? Take(ClassOf(size)) : LargeAlloc(size); }
+
 void* SlotArena::Resize(void* block, std::size_t oldSize, std::size_t newSize) {
   if (block == nullptr) return Allocate(newSize);
-  if (!Pooled(oldSize) && !Pooled(newSize)) return LargeResize(block, oldSize, newSize);
-  if (Pooled(oldSize) && Pooled(newSize) && ClassOf(oldSize) == ClassOf(newSize)) return block;
-  void* fresh = Allocate(newSize);
+  const bool oldPooled = Pooled(oldSize);
+  const bool newPooled = Pooled(newSize);
+  if (!oldPooled && !newPooled) return LargeResize(block, oldSize, newSize);
+  const int oldClass = oldPooled ? ClassOf(oldSize) : -1;
+  const int newClass = newPooled ? ClassOf(newSize) : -1;
+  if (oldPooled && oldClass == newClass) return block;
+  void* fresh = newPooled ? Take(newClass) : LargeAlloc(newSize);
   if (fresh == nullptr) return nullptr;
   std::memcpy(fresh, block, std::min(oldSize, newSize));
-  Free(block, oldSize);
+  if (oldPooled)
+    GiveBack(block, oldClass);
+  else
+    LargeFree(block, oldSize);
   return fresh;
 }
 
 void SlotArena::Free(void* block, std::size_t size) {
   if (block == nullptr) return;
-  if (!Pooled(size)) {
+  if (Pooled(size))
+    GiveBack(block, ClassOf(size));
+  else
     LargeFree(block, size);
-    return;
-  }
-  const int c = ClassOf(size);
-  auto* freed = static_cast<FreeBlock*>(block);
-  freed->Next = free_[c];
-  free_[c] = freed;
-  inUse_ -= ClassBytes(c);
 }
 
 void SlotArena::ReleaseIfUnused() {

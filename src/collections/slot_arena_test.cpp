@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace unitdocs {
@@ -22,6 +22,16 @@ bool Holds(const void* block, std::size_t size, std::uint8_t seed) {
   return true;
 }
 
+// Sizes round up to 16 and 32 bytes, then to the powers of two and the sizes
+// halfway between them; beyond the pooled sizes to powers of two.
+TEST(SlotArena, BlocksHoldTheirClassesSizes) {
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {1, 16}, {16, 16}, {17, 32}, {33, 48}, {48, 48}, {49, 64}, {65, 96}, {97, 128},
+      {129, 192}, {1025, 1536}, {3072, 3072}, {3073, 4096}, {4097, 8192},
+  };
+  for (const auto& [size, held] : cases) EXPECT_EQ(SlotArena::HeldBytes(size), held) << size;
+}
+
 // A resize keeps the first bytes between any two sizes, pooled or not, and
 // stays in place within a power of two; what is in use is counted by the
 // sizes' powers of two.
@@ -31,8 +41,8 @@ TEST(SlotArena, ResizesKeepTheBytesAndCountWhatIsInUse) {
     bool samePlace;
   };
   const Case cases[] = {
-      {24, 32, true}, {40, 64, true}, {64, 65, false}, {200, 100, false},
-      {3000, 4096, true}, {4096, 4097, false}, {9000, 2000, false}, {20000, 30000, true},
+      {24, 32, true}, {40, 48, true}, {64, 65, false}, {200, 100, false},
+      {3000, 3072, true}, {4096, 4097, false}, {9000, 2000, false}, {20000, 30000, true},
   };
   SlotArena arena;
   std::uint8_t seed = 1;
@@ -44,7 +54,7 @@ TEST(SlotArena, ResizesKeepTheBytesAndCountWhatIsInUse) {
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved == block, c.samePlace) << c.from << " -> " << c.to;
     EXPECT_TRUE(Holds(moved, c.from < c.to ? c.from : c.to, seed)) << c.from << " -> " << c.to;
-    const std::size_t pooled = c.to <= SlotArena::kLargestPooled ? std::size_t{1} << std::bit_width(c.to - 1) : 0;
+    const std::size_t pooled = c.to <= SlotArena::kLargestPooled ? SlotArena::HeldBytes(c.to) : 0;
     EXPECT_EQ(arena.BytesInUse(), pooled) << c.from << " -> " << c.to;
     arena.Free(moved, c.to);
     EXPECT_EQ(arena.BytesInUse(), 0u);
@@ -70,7 +80,7 @@ TEST(SlotArena, GivenBackAndLeftOverRoomIsUsedAgain) {
   void* last = arena.Allocate(1000);
   EXPECT_EQ(static_cast<char*>(last), static_cast<char*>(first) + 63 * 4096 + 3 * 1024);
   arena.Free(blocks[5], 4096);
-  EXPECT_EQ(arena.Allocate(3000), blocks[5]);
+  EXPECT_EQ(arena.Allocate(4000), blocks[5]);
   arena.Free(last, 1000);
   arena.ReleaseIfUnused();
   EXPECT_EQ(arena.BytesHeld(), 2 * oneChunk);

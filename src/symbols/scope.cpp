@@ -123,6 +123,8 @@ void Scope::InsertDeclared(Symbol* symbol, std::uint32_t number) {
   const bool inOrder =
       sortedCount_ == count &&
       (count == 0 || CompareKeys(ItemKey(SortedLongCollection::begin()[count - 1]), ItemKey(symbol)) < 0);
+  // Many scopes hold one or two symbols: the first step is that small.
+  if (Capacity() == 0) SetCapacity(2);
   InsertAt(count, symbol);
   if (inOrder) sortedCount_ = count + 1;
   if (byId_ && static_cast<std::size_t>(idCount_) + 1 <= (std::size_t{1} << slotBits_) / 4 * 3) {
