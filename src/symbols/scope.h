@@ -154,7 +154,7 @@ class Scope final : public SortedLongCollection<Symbol*, std::string_view, Destr
   void SortInserted();
 
   // Scopes of at most this many symbols are searched without a table.
-  static constexpr std::int32_t kWithoutTable = 8;
+  static constexpr std::int32_t kWithoutTable = 16;
 
   // Fibonacci hashing: pool indices are dense, and the top bits of the
   // product spread neighbours apart. They choose the entry; the bits below
