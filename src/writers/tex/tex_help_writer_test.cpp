@@ -624,7 +624,7 @@ TEST_F(TexWriterTest, ManyNamesThatBeginAlikeAreWrittenInOrder) {
 // Names alike in their first sixteen bytes and more, in mixed case, one the
 // start of another, one name declared in two units: they come in the order
 // of their names without regard to case, a shorter name before the longer
-// one it starts, and the same name in its closing order.
+// one it starts, and the same key in its closing order.
 TEST_F(TexWriterTest, NamesAlikeBeyondTheirFirstSixteenBytesAreInOrder) {
   struct Named {
     const char* Unit;
@@ -640,9 +640,12 @@ TEST_F(TexWriterTest, NamesAlikeBeyondTheirFirstSixteenBytesAreInOrder) {
     Store(named.Topic, Declare(named.Name, KindConst, named.Topic), named.Name, named.Unit, "text");
     symbols.PopScope();
   }
+  // Topics with neither symbol nor index entry: the same empty key.
+  Store(21, nullptr, nullptr, nullptr, "x");
+  Store(20, nullptr, nullptr, nullptr, "y");
   const std::string file = WriteFile();
   std::size_t last = 0;
-  for (const std::int32_t topic : {12, 13, 11, 14, 10, 15}) {
+  for (const std::int32_t topic : {21, 20, 12, 13, 11, 14, 10, 15}) {
     const std::size_t at = file.find("}{ref" + std::to_string(topic) + "}{}");
     ASSERT_NE(at, std::string::npos) << topic;
     EXPECT_GT(at, last) << topic;
