@@ -115,7 +115,17 @@ inline BlockBits BitsOf(__m128i bytes, std::size_t count, TexText where) {
 BlockBits BitsOfText(std::string_view text, TexText where) {
   const char* at = text.data();
   const std::size_t size = text.size();
-  if (size <= 16) return size == 0 ? BlockBits{0, 0} : BitsOf(LoadUpTo16(at, size), size, where);
+  if (size <= 16) {
+    if (size == 0) return {0, 0};
+    // Most are a few common bytes: the rest of the test only for the others.
+    const KindBytes& kind = kKindBytes[static_cast<int>(where)];
+    const __m128i bytes = LoadUpTo16(at, size);
+    const unsigned first = FirstBits(size);
+    const __m128i common = CommonPlainLanes(bytes, kind);
+    if ((static_cast<unsigned>(_mm_movemask_epi8(common)) & first) == first) return {0, 0};
+    return {EscapedBits(bytes, _mm_or_si128(common, RarePlainLanes(bytes, kind)), first),
+            static_cast<unsigned>(_mm_movemask_epi8(bytes)) & first};
+  }
   BlockBits bits{0, 0};
   // The last 16 bytes overlap the blocks before them.
   for (std::size_t done = 0;; done += 16) {
@@ -359,6 +369,16 @@ TexTextNeeds TexTextNeedsOf(std::string_view text, TexText where) {
 
 std::size_t EscapeAsciiTexPiece(std::string_view& input, TexText where, char* out) {
   if (input.empty()) return 0;
+  if (input.size() <= 32) {
+    // A short text that is one piece is escaped whole, in room of its own.
+    char whole[TexAsciiTextRoom(32)];
+    const std::size_t length = EscapeAsciiTexText(input, where, whole);
+    if (length <= TexPieceLength) {
+      std::memcpy(out, whole, TexAsciiPieceRoom);
+      input = {};
+      return length;
+    }
+  }
   const BlockSource source(input.data(), input.size());
   std::size_t used = 0;
   std::size_t held = 0;
