@@ -311,6 +311,14 @@ std::size_t tex_escape_detail::EscapeAsciiTexPieces(std::string_view text, TexTe
 // Text that this makes longer than a piece is left to EscapeAsciiTexPieces.
 std::size_t tex_escape_detail::EscapeShortAsciiTexText(const char* data, std::size_t size, __m128i first,
                                                        __m128i firstCommon, TexText where, char* out) {
+  const Escape* escapes = kEscapeTables[static_cast<int>(where)].data();
+  if (size == 1) {
+    // One byte, as a blank in an unwrapped block is: its entry, whole.
+    const auto c = static_cast<unsigned char>(data[0]);
+    if (c >= 0x80) return TexNeedsConversion;
+    std::memcpy(out, &escapes[c], sizeof(Escape));
+    return escapes[c].Length;
+  }
   const KindBytes& kind = kKindBytes[static_cast<int>(where)];
   const std::size_t firstCount = std::min<std::size_t>(size, 16);
   const unsigned firstBits = FirstBits(firstCount);
@@ -330,7 +338,6 @@ std::size_t tex_escape_detail::EscapeShortAsciiTexText(const char* data, std::si
   _mm_store_si128(reinterpret_cast<__m128i*>(copy + 32), _mm_setzero_si128());
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
-  const Escape* escapes = kEscapeTables[static_cast<int>(where)].data();
   std::size_t held = 0;
   std::size_t next = 0;  // the first byte of text not yet counted in held
   for (std::uint32_t left = escaped; left != 0; left &= left - 1) {
