@@ -388,20 +388,23 @@ bool TexHelpWriter::EntryNameOf(std::int32_t topic, NameId& name) const {
 }
 
 void TexHelpWriter::AppendEscaped(std::string& out, std::string_view name) {
-  switch (TexTextNeedsOf(name, TexText::Name)) {
-    case TexTextNeeds::Nothing:
-      out += name;
+  if (name.empty()) return;
+  // ASCII is escaped in one pass, its pieces joined by line ends: a short
+  // name into room on the stack, a longer one into out's own.
+  constexpr std::size_t kShortName = 32;
+  if (name.size() <= kShortName) {
+    char room[TexAsciiTextRoom(kShortName)];
+    const std::size_t length = EscapeAsciiTexText(name, TexText::Name, room);
+    if (length != TexNeedsConversion) {
+      out.append(room, length);
       return;
-    case TexTextNeeds::Escaping:
-      // ASCII converts to itself: the pieces come straight from name.
-      for (bool first = true; first || !name.empty(); first = false) {
-        if (!first) out += "\r\n";
-        char piece[TexAsciiPieceRoom];
-        out.append(piece, EscapeAsciiTexPiece(name, TexText::Name, piece));
-      }
-      return;
-    case TexTextNeeds::Conversion:
-      break;
+    }
+  } else {
+    const std::size_t at = out.size();
+    out.resize(at + TexAsciiTextRoom(name.size()));
+    const std::size_t length = EscapeAsciiTexText(name, TexText::Name, out.data() + at);
+    out.resize(length != TexNeedsConversion ? at + length : at);
+    if (length != TexNeedsConversion) return;
   }
   name = converter_->Convert(name);
   for (bool first = true; first || !name.empty(); first = false) {

@@ -788,6 +788,16 @@ TEST_F(TexWriterTest, LongNamesInTheFrameAreCutIntoPieces) {
                              "}{}{ref2}{}\r\nx\r\n\\end{helptopic}\r\n" + kEnd);
 }
 
+// A long name with a byte from 0x80 up is converted before it is escaped,
+// with nothing of the ASCII attempt left in front of it.
+TEST_F(TexWriterTest, ALongNameToConvertComesConvertedAlone) {
+  const std::string name = std::string(40, 'n') + "\x84";
+  Store(2, nullptr, name.c_str(), "F.TEX", "x");
+  const std::string converted = std::string(40, 'n') + "\xC3\xA4";
+  EXPECT_EQ(WriteFile(), kPreamble + "\\begin{helpgrouping}{" + converted + "}{}\r\n\\begin{helptopic}{" + converted +
+                             "}{}{ref2}{}\r\nx\r\n\\end{helptopic}\r\n" + kEnd);
+}
+
 TEST(TexHelpWriter, FullOutputIsReportedAsAWriteError) {
   NamePool names{0, 128};
   SortRandom random;
