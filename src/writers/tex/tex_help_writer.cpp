@@ -596,7 +596,9 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
                                                                                : parts.Group == currentGroup;
       if (!sameGroup) {
         line.Add("\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv);
-        line.Add(parts.Group == parts.Item ? std::string_view(item) : Escaped(groupName, parts.Group));
+        const bool groupIsItem =
+            key.Group != NoName && key.Item != NoName ? key.Group == key.Item : parts.Group == parts.Item;
+        line.Add(groupIsItem ? std::string_view(item) : Escaped(groupName, parts.Group));
         line.Add("}{"sv);
         line.Add(escapedUnitOf(record));
         line.Add("}\r\n"sv);

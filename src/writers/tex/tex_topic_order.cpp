@@ -174,7 +174,9 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
         [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, byPlace);
     for (std::size_t i = 0; i < n;) {
       std::size_t j = i + 1;
-      while (j < n && std::equal(first[i].Prefix, first[i].Prefix + 4, first[j].Prefix)) ++j;
+      while (j < n && first[j].Prefix[3] == first[i].Prefix[3] && first[j].Prefix[2] == first[i].Prefix[2] &&
+             first[j].Prefix[1] == first[i].Prefix[1] && first[j].Prefix[0] == first[i].Prefix[0])
+        ++j;
       if (j - i > 1) sortTied(first + i, j - i);
       i = j;
     }
