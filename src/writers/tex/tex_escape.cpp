@@ -96,8 +96,9 @@ inline __m128i RarePlainLanes(__m128i bytes, const KindBytes& kind) {
   return _mm_or_si128(_mm_or_si128(brackets, kinds), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('?')));
 }
 
-// The bits of the escaped bytes among the first of bytes, given the lanes
-// of its plain ones; the bytes from 0x80 up are not among them.
+// The bits of the bytes among the first of bytes that plain does not hold
+// (all plain bytes, or the common ones); the bytes from 0x80 up are not
+// among them.
 inline unsigned EscapedBits(__m128i bytes, __m128i plain, unsigned first) {
   return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain, bytes))) & first;
 }
@@ -176,9 +177,10 @@ bool EscapeUpToLength(const BlockSource& source, TexText where, std::size_t& use
   // Sixteen bytes at a time go to the piece whole; then those that are
   // written as themselves count, up to the first escaped byte or the length.
   // The escapes follow, entries copied whole from the table, as many as
-  // follow each other; the next sixteen bytes start after them. Each byte
-  // is classified once: escaped holds the bits of the bytes from used up to
-  // the end of the block that was classified last.
+  // follow each other (a plain byte that is not a common one goes the same
+  // way, as its own entry); the next sixteen bytes start after them. Each
+  // byte is classified once: escaped holds the bits of the bytes from used
+  // up to the end of the block that was classified last.
   std::size_t classified = used;
   unsigned escaped = 0;
   while (used < size && held < TexPieceLength) {
@@ -188,7 +190,7 @@ bool EscapeUpToLength(const BlockSource& source, TexText where, std::size_t& use
       const std::size_t count = std::min<std::size_t>(size - used, 16);
       const unsigned first = FirstBits(count);
       if (ascii && (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & first) != 0) return false;
-      escaped = EscapedBits(bytes, _mm_or_si128(CommonPlainLanes(bytes, kind), RarePlainLanes(bytes, kind)), first);
+      escaped = EscapedBits(bytes, CommonPlainLanes(bytes, kind), first);
       classified = used + count;
     }
     const std::size_t room = TexPieceLength - held;
@@ -319,17 +321,19 @@ std::size_t tex_escape_detail::EscapeShortAsciiTexText(const char* data, std::si
     std::memcpy(out, &escapes[c], sizeof(Escape));
     return escapes[c].Length;
   }
+  // The bytes that are not common go through the table: a plain one is its
+  // own entry, so it needs no test of its own.
   const KindBytes& kind = kKindBytes[static_cast<int>(where)];
   const std::size_t firstCount = std::min<std::size_t>(size, 16);
   const unsigned firstBits = FirstBits(firstCount);
-  std::uint32_t escaped = EscapedBits(first, _mm_or_si128(firstCommon, RarePlainLanes(first, kind)), firstBits);
+  std::uint32_t escaped = EscapedBits(first, firstCommon, firstBits);
   std::uint32_t high = static_cast<unsigned>(_mm_movemask_epi8(first)) & firstBits;
   __m128i second = _mm_setzero_si128();
   if (size > 16) {
     second = LoadUpTo16(data + 16, size - 16);
-    const BlockBits more = BitsOf(second, size - 16, where);
-    escaped |= more.Escaped << 16;
-    high |= more.High;
+    const unsigned secondBits = FirstBits(size - 16);
+    escaped |= EscapedBits(second, CommonPlainLanes(second, kind), secondBits) << 16;
+    high |= static_cast<unsigned>(_mm_movemask_epi8(second)) & secondBits;
   }
   if (high != 0) return TexNeedsConversion;
   alignas(16) char copy[48];
