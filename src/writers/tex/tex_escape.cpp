@@ -305,6 +305,23 @@ std::size_t tex_escape_detail::EscapeAsciiTexPieces(std::string_view text, TexTe
 
 #if defined(__SSE2__)
 
+std::size_t tex_escape_detail::EscapeOneAsciiTexByte(const char* data, std::size_t size, __m128i block,
+                                                     unsigned other, TexText where, char* out) {
+  // The block, the byte's entry over it, then the bytes after the byte from
+  // a copy of the block that zeros follow.
+  const std::size_t at = static_cast<std::size_t>(std::countr_zero(other));
+  const Escape& escape = kEscapeTables[static_cast<int>(where)][static_cast<unsigned char>(data[at])];
+  alignas(16) char copy[32];
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy), block);
+  _mm_store_si128(reinterpret_cast<__m128i*>(copy + 16), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+  std::memcpy(out + at, &escape, sizeof escape);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + escape.Length),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + at + 1)));
+  return size - 1 + escape.Length;
+}
+
+
 // EscapeAsciiTexText for text of 1 to 32 bytes, given the block of its
 // first 16 (zeros after its end) and that block's common plain lanes. When
 // its escapes keep it within one piece, the text goes to out as two blocks,
@@ -314,13 +331,6 @@ std::size_t tex_escape_detail::EscapeAsciiTexPieces(std::string_view text, TexTe
 std::size_t tex_escape_detail::EscapeShortAsciiTexText(const char* data, std::size_t size, __m128i first,
                                                        __m128i firstCommon, TexText where, char* out) {
   const Escape* escapes = kEscapeTables[static_cast<int>(where)].data();
-  if (size == 1) {
-    // One byte, as a blank in an unwrapped block is: its entry, whole.
-    const auto c = static_cast<unsigned char>(data[0]);
-    if (c >= 0x80) return TexNeedsConversion;
-    std::memcpy(out, &escapes[c], sizeof(Escape));
-    return escapes[c].Length;
-  }
   // The bytes that are not common go through the table: a plain one is its
   // own entry, so it needs no test of its own.
   const KindBytes& kind = kKindBytes[static_cast<int>(where)];

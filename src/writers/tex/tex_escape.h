@@ -144,6 +144,12 @@ inline __m128i CommonPlainLanes(__m128i bytes, const KindBytes& kind) {
   return _mm_or_si128(_mm_or_si128(letters, digits), singles);
 }
 
+// EscapeAsciiTexText for ASCII text of 1 to 16 bytes, given as a block
+// (zeros after its end), whose bytes but one, the one bit of other, are
+// common plain bytes.
+std::size_t EscapeOneAsciiTexByte(const char* data, std::size_t size, __m128i block, unsigned other, TexText where,
+                                  char* out);
+
 // EscapeAsciiTexText for text of 1 to 32 bytes, given the block of its first
 // 16 (zeros after its end) and that block's common plain lanes.
 std::size_t EscapeShortAsciiTexText(const char* data, std::size_t size, __m128i first, __m128i firstCommon,
@@ -174,9 +180,17 @@ inline std::size_t EscapeAsciiTexText(std::string_view text, TexText where, char
     // Most texts are a few common bytes written as themselves: one short
     // test, one copy, here where the writers call it.
     const unsigned firstBits = FirstBits(size);
-    if (size <= 16 && (static_cast<unsigned>(_mm_movemask_epi8(common)) & firstBits) == firstBits) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
-      return size;
+    if (size <= 16) {
+      const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(common)) & firstBits;
+      if (plain == firstBits) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        return size;
+      }
+      // Many of the others have one byte that is not common, and no byte
+      // from 0x80 up.
+      const unsigned others = ~plain & firstBits;
+      if ((others & (others - 1)) == 0 && (static_cast<unsigned>(_mm_movemask_epi8(first)) & firstBits) == 0)
+        return EscapeOneAsciiTexByte(data, size, first, others, where, out);
     }
     return EscapeShortAsciiTexText(data, size, first, common, where, out);
   }
