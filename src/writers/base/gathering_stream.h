@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "storage/stream.h"
+#include "writers/base/small_copy.h"
 
 namespace unitdocs {
 
@@ -29,7 +30,7 @@ class GatheringStream final : public Stream {
     if (count <= capacity_ - length_) {
       std::uint8_t* to = gathered_.get() + length_;
       length_ += count;
-      CopySmall(to, static_cast<const std::uint8_t*>(buffer), count);
+      CopySmall(to, buffer, count);
     } else {
       WriteOn(buffer, count);
     }
@@ -89,23 +90,6 @@ class GatheringStream final : public Stream {
  private:
   /// Write of count bytes (at least 1) that do not fit in the buffer's room.
   void WriteOn(const void* buffer, std::size_t count);
-  /// count bytes from from to to, with fixed-size moves for the few bytes of
-  /// a token; the two copies of each size may overlap, never overrun.
-  static void CopySmall(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
-    if (count > 16) {
-      std::memcpy(to, from, count);
-    } else if (count >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + count - 8, from + count - 8, 8);
-    } else if (count >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + count - 4, from + count - 4, 4);
-    } else if (count != 0) {
-      to[0] = from[0];
-      to[count / 2] = from[count / 2];
-      to[count - 1] = from[count - 1];
-    }
-  }
   /// Hands the gathered bytes to the base.
   void Deliver();
   /// Takes the base's position and size, which stay as they are until it is

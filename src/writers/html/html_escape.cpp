@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "writers/base/stand_ins.h"
+
 namespace unitdocs {
 
 namespace {
@@ -215,22 +217,15 @@ bool AnchorNameStaysAsIs(std::string_view name) {
     return true;
   }
   // Up to 16 bytes in two words, which overlap or repeat: the first and last
-  // 8, the first and last 4, or the first, middle and last byte among letters.
+  // 8, or fewer in one word as the first and last 4, or the first, middle
+  // and last byte among letters.
   std::uint64_t first;
   std::uint64_t last;
   if (count >= 8) {
     first = Load8(at);
     last = Load8(at + count - 8);
-  } else if (count >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, at, 4);
-    std::memcpy(&high, at + count - 4, 4);
-    first = last = low | std::uint64_t{high} << 32;
   } else if (count != 0) {
-    first = last = (0x6161616161000000u) | static_cast<unsigned char>(at[0]) |
-                   std::uint64_t{static_cast<unsigned char>(at[count / 2])} << 8 |
-                   std::uint64_t{static_cast<unsigned char>(at[count - 1])} << 16;
+    first = last = stand_ins_detail::ShortTextWord(at, count, 'a' * html_escape_detail::kOnes);
   } else {
     return true;
   }

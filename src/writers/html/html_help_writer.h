@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "writers/base/small_copy.h"
 #include "writers/html/html_escape.h"
 #include "writers/txt/text_help_writer.h"
 
@@ -103,25 +104,8 @@ class PageText {
   }
   void Took(std::size_t count) { end_ += count; }
   void Append(std::string_view s) {
-    char* to = Room(s.size());
-    // Fixed-size moves for the few bytes of a name or a tag; the two of
-    // each size may overlap, never overrun.
-    const char* from = s.data();
-    const std::size_t count = s.size();
-    if (count > 16) {
-      std::memcpy(to, from, count);
-    } else if (count >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + count - 8, from + count - 8, 8);
-    } else if (count >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + count - 4, from + count - 4, 4);
-    } else if (count != 0) {
-      to[0] = from[0];
-      to[count / 2] = from[count / 2];
-      to[count - 1] = from[count - 1];
-    }
-    end_ += count;
+    CopySmall(Room(s.size()), s.data(), s.size());
+    end_ += s.size();
   }
   std::size_t Size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
   std::string_view View() const { return std::string_view(bytes_.get(), Size()); }
