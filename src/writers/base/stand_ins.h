@@ -99,39 +99,48 @@ inline bool OnlyPlainBytes(std::string_view text) {
 /// The most bytes CopyShortPlain takes.
 inline constexpr std::size_t kShortText = 16;
 
-// Copies text (at most kShortText bytes) to `to` when it is made of plain
-// bytes alone, with the words that were tested: true then; else false, and
-// nothing is written.
-inline bool CopyShortPlain(std::string_view text, std::uint8_t* to) {
-  const char* at = text.data();
-  const std::size_t count = text.size();
+// Copies the count bytes at `at` (at most kShortText) to `to` when
+// unplain(word) is 0 for the words that hold them: the first and last 8, or
+// the first and last 4, which overlap, or the first, middle and last byte in
+// the three low bytes of filler, whose other bytes must pass. True then;
+// else false, and nothing is written.
+template <class Unplain>
+[[gnu::always_inline]] inline bool CopyShortIfPasses(const char* at, std::size_t count, void* to, std::uint64_t filler, Unplain unplain) {
+  auto* const out = static_cast<unsigned char*>(to);
   if (count >= 8) {
     std::uint64_t first;
     std::uint64_t last;
     std::memcpy(&first, at, 8);
     std::memcpy(&last, at + count - 8, 8);
-    if ((UnplainBits(first) | UnplainBits(last)) != 0) return false;
-    std::memcpy(to, &first, 8);
-    std::memcpy(to + count - 8, &last, 8);
+    if ((unplain(first) | unplain(last)) != 0) return false;
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + count - 8, &last, 8);
   } else if (count >= 4) {
     std::uint32_t low;
     std::uint32_t high;
     std::memcpy(&low, at, 4);
     std::memcpy(&high, at + count - 4, 4);
-    if (UnplainBits(low | static_cast<std::uint64_t>(high) << 32) != 0) return false;
-    std::memcpy(to, &low, 4);
-    std::memcpy(to + count - 4, &high, 4);
+    if (unplain(low | static_cast<std::uint64_t>(high) << 32) != 0) return false;
+    std::memcpy(out, &low, 4);
+    std::memcpy(out + count - 4, &high, 4);
   } else if (count != 0) {
     const unsigned char first = static_cast<unsigned char>(at[0]);
     const unsigned char middle = static_cast<unsigned char>(at[count / 2]);
     const unsigned char last = static_cast<unsigned char>(at[count - 1]);
-    const std::uint64_t word = 0x2020202020000000ull | first | std::uint64_t{middle} << 8 | std::uint64_t{last} << 16;
-    if (UnplainBits(word) != 0) return false;
-    to[0] = first;
-    to[count / 2] = middle;
-    to[count - 1] = last;
+    const std::uint64_t word = (filler & ~0xFFFFFFull) | first | std::uint64_t{middle} << 8 | std::uint64_t{last} << 16;
+    if (unplain(word) != 0) return false;
+    out[0] = first;
+    out[count / 2] = middle;
+    out[count - 1] = last;
   }
   return true;
+}
+
+// Copies text (at most kShortText bytes) to `to` when it is made of plain
+// bytes alone, with the words that were tested: true then; else false, and
+// nothing is written.
+inline bool CopyShortPlain(std::string_view text, std::uint8_t* to) {
+  return CopyShortIfPasses(text.data(), text.size(), to, 0x2020202020202020ull, UnplainBits);
 }
 
 // WithStandIns for text that holds a byte that is not plain, or a set that

@@ -8,8 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "writers/base/stand_ins.h"
-
 namespace unitdocs {
 
 namespace {

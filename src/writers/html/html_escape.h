@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "writers/base/stand_ins.h"
+
 namespace unitdocs {
 
 /// Appends utf8 to out with &, <, > and " as character references, every
@@ -55,31 +57,9 @@ inline bool CopyIfStaysAsIs(std::string_view text, char* to) {
   const char* const at = text.data();
   const std::size_t count = text.size();
   if (count >= 8) return CopyLongIfStaysAsIs(text, to);
-  std::uint64_t marks;
-  if (count >= 4) {
-    // The first and the last four, which overlap.
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, at, 4);
-    std::memcpy(&high, at + count - 4, 4);
-    marks = MaybeReplaced(low | std::uint64_t{high} << 32);
-    std::memcpy(to, &low, 4);
-    std::memcpy(to + count - 4, &high, 4);
-  } else if (count != 0) {
-    // The first, middle and last byte, which are all of them, among letters.
-    const auto first = static_cast<unsigned char>(at[0]);
-    const auto middle = static_cast<unsigned char>(at[count / 2]);
-    const auto last = static_cast<unsigned char>(at[count - 1]);
-    marks = MaybeReplaced((('a' * kOnes) & ~std::uint64_t{0xFFFFFF}) | first | std::uint64_t{middle} << 8 |
-                          std::uint64_t{last} << 16);
-    to[0] = static_cast<char>(first);
-    to[count / 2] = static_cast<char>(middle);
-    to[count - 1] = static_cast<char>(last);
-  } else {
-    return true;
-  }
-  // A mark may be a tab, which stays.
-  return marks == 0 || CopyIfEveryByteStays(text, to);
+  // A refused byte may be a tab, which stays.
+  return stand_ins_detail::CopyShortIfPasses(at, count, to, 'a' * kOnes, MaybeReplaced) ||
+         CopyIfEveryByteStays(text, to);
 }
 
 /// True when AppendAnchorName appends name as it is.
