@@ -36,6 +36,9 @@ class ChainStream : public StreamFilter {
   void Write(const void* buffer, std::size_t count) override;
   /// Passed on to the part or parts that hold the bytes.
   void Prefetch(std::int64_t position, std::size_t count) override;
+  /// The view of the part that holds all count bytes; null for bytes that
+  /// span two parts.
+  const std::uint8_t* View(std::int64_t position, std::size_t count) override;
   bool CheckStatus() override;
 
   /// The parts, the first (the base) included, oldest first.

@@ -114,6 +114,15 @@ void EmsStream::Prefetch(std::int64_t position, std::size_t count) {
   }
 }
 
+const std::uint8_t* EmsStream::View(std::int64_t position, std::size_t count) {
+  if (Status() != StreamOk || position < 0 || position + static_cast<std::int64_t>(count) > size_) return nullptr;
+  const std::size_t offset = static_cast<std::size_t>(position % kPage);
+  if (count > EmsManager::PageSize - offset) return nullptr;
+  std::uint8_t* frame = nullptr;
+  if (manager_->MapPage(handle_, static_cast<std::uint16_t>(position / kPage), frame) != EmsOk) return nullptr;
+  return frame + offset;
+}
+
 void EmsStream::Read(void* buffer, std::size_t count) {
   if (Status() == StreamOk && position_ + static_cast<std::int64_t>(count) > size_) {
     Error(StreamReadError, 0);

@@ -56,6 +56,8 @@ class EmsStream : public Stream {
   /// Fetches the cache lines of the bytes from their pages; nothing beyond
   /// the data.
   void Prefetch(std::int64_t position, std::size_t count) override;
+  /// The bytes in their page's frame when they lie within one page.
+  const std::uint8_t* View(std::int64_t position, std::size_t count) override;
 
   std::uint16_t Handle() const { return handle_; }
   std::uint16_t PageCount() const { return pages_; }

@@ -72,6 +72,36 @@ TEST(EmsStream, ReadAndSeekBeyondTheData) {
   for (std::uint8_t b : buf) EXPECT_EQ(b, 0);
 }
 
+// Bytes within one page are seen in its frame; bytes across a page's end,
+// beyond the data or in a failed stream are not, and nothing moves.
+TEST(EmsStream, ViewsTheBytesOfOnePage) {
+  EmsManager manager(4);
+  EmsAccess ems(&manager);
+  EmsStream s(ems, 0, 1);
+  auto data = Pattern(40000, 5);
+  s.Write(data.data(), data.size());
+  s.Seek(7);
+  struct Case {
+    std::int64_t At;
+    std::size_t Count;
+    bool Seen;
+  };
+  for (const Case c : {Case{0, 16384, true}, Case{16380, 4, true}, Case{16380, 5, false}, Case{20000, 100, true},
+                       Case{39990, 10, true}, Case{39990, 11, false}, Case{40000, 0, true}, Case{40001, 0, false},
+                       Case{-1, 1, false}}) {
+    const std::uint8_t* view = s.View(c.At, c.Count);
+    EXPECT_EQ(view != nullptr, c.Seen) << c.At << " " << c.Count;
+    if (view != nullptr && c.Count != 0) {
+      EXPECT_EQ(std::memcmp(view, data.data() + c.At, c.Count), 0) << c.At << " " << c.Count;
+    }
+    EXPECT_EQ(s.GetPos(), 7);
+    EXPECT_EQ(s.Status(), StreamOk);
+  }
+  s.Seek(50000);
+  ASSERT_NE(s.Status(), StreamOk);
+  EXPECT_EQ(s.View(0, 4), nullptr);
+}
+
 TEST(EmsStream, OldManagerTakesAsMuchOfTheMaximumAsIsFree) {
   EmsManager manager(3, 0x32);
   EmsAccess ems(&manager);

@@ -65,6 +65,10 @@ class MemoryStream : public Stream {
   void Seek(std::int64_t position) override;
   void Truncate() override;
   void Write(const void* buffer, std::size_t count) override;
+  const std::uint8_t* View(std::int64_t position, std::size_t count) override {
+    if (Status() != StreamOk || position < 0 || position + static_cast<std::int64_t>(count) > size_) return nullptr;
+    return buffer_ + position;
+  }
 
   std::uint16_t Capacity() const { return capacity_; }
   const std::uint8_t* Buffer() const { return buffer_; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -126,6 +127,28 @@ TEST_F(PagedStreamTest, SpillsFromMemoryToEmsToXmsToDiskAndKeepsEveryByte) {
     ASSERT_EQ(p.GetPos(), 12345) << at;
   }
   EXPECT_EQ(ReadAll(p), data);
+
+  // Bytes that lie together in memory are seen where they lie; those in
+  // XMS or on disk, across a join or beyond the end are read instead.
+  struct ViewCase {
+    std::int64_t At;
+    std::size_t Count;
+    bool Seen;
+  };
+  p.Seek(12345);
+  for (const ViewCase c : {ViewCase{0, 4096, true}, ViewCase{4000, 96, true}, ViewCase{4000, 97, false},
+                           ViewCase{4096, 15904, true}, ViewCase{4096, 15905, false}, ViewCase{10000, 50, true},
+                           ViewCase{19990, 20, false},
+                           ViewCase{25000, 100, false}, ViewCase{59000, 100, false}, ViewCase{59990, 20, false},
+                           ViewCase{-5, 10, false}}) {
+    const std::uint8_t* view = p.View(c.At, c.Count);
+    EXPECT_EQ(view != nullptr, c.Seen) << c.At << " " << c.Count;
+    if (view != nullptr) {
+      EXPECT_TRUE(std::equal(view, view + c.Count, data.begin() + c.At)) << c.At << " " << c.Count;
+    }
+    ASSERT_EQ(p.Status(), StreamOk) << c.At;
+    ASSERT_EQ(p.GetPos(), 12345) << c.At;
+  }
 
   // Overwrite across the memory/EMS and EMS/XMS joins: those bytes change, no others.
   for (std::int64_t at : {4000, 20400}) {

@@ -50,6 +50,12 @@ class Stream {
   /// memory asks the processor to fetch them meanwhile. Nothing that can be
   /// seen changes; by default it does nothing.
   virtual void Prefetch(std::int64_t /*position*/, std::size_t /*count*/) {}
+  /// The count bytes from position, where the storage holds them together
+  /// in memory and reading them would succeed: they can be taken there
+  /// without a copy. Null otherwise (by default), when the caller reads
+  /// them. Neither the position nor the status changes; the bytes stay
+  /// valid until the stream is next written, resized or destroyed.
+  virtual const std::uint8_t* View(std::int64_t /*position*/, std::size_t /*count*/) { return nullptr; }
 
   /// Clears the error: Status := 0, ErrorInfo := 0.
   void Reset() { status_ = StreamOk; errorInfo_ = 0; }

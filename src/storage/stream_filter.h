@@ -33,6 +33,8 @@ class StreamFilter : public Stream {
   void Write(const void* buffer, std::size_t count) override;
   /// Passed on to the base.
   void Prefetch(std::int64_t position, std::size_t count) override;
+  /// The base's view, while neither the filter nor the base has failed.
+  const std::uint8_t* View(std::int64_t position, std::size_t count) override;
   /// True when the filter is sound. A base error that the filter has not
   /// (or no longer) taken over is cleared on the base first.
   virtual bool CheckStatus();

@@ -50,6 +50,21 @@ void GatheringStream::GatherFrom(Stream& source, std::size_t count) {
   }
 }
 
+void GatheringStream::GatherBytes(const std::uint8_t* bytes, std::size_t count) {
+  if (capacity_ == 0) {
+    Write(bytes, count);
+    return;
+  }
+  while (count != 0) {
+    if (length_ == capacity_) Deliver();
+    const std::size_t n = std::min(count, capacity_ - length_);
+    std::memcpy(gathered_.get() + length_, bytes, n);
+    length_ += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
 void GatheringStream::Flush() {
   Deliver();
   base_->Flush();

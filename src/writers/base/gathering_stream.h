@@ -64,6 +64,9 @@ class GatheringStream final : public Stream {
   /// Reads count bytes of source straight into the buffer, handing it on
   /// whenever it is full.
   void GatherFrom(Stream& source, std::size_t count);
+  /// Write of count bytes that hands the buffer on whenever it is full, as
+  /// GatherFrom does, so that the base is given the same pieces.
+  void GatherBytes(const std::uint8_t* bytes, std::size_t count);
 
   void Flush() override;
   // The position and size are told without handing the bytes on: the echo

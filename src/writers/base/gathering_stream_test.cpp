@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "writers/base/writer_test_support.h"
 
@@ -100,6 +101,47 @@ TEST(GatheringStream, GatherFromReadsTheSourceIntoTheBuffer) {
     gathering.Put(">", 1);
     gathering.Flush();
     EXPECT_EQ(bytes, "<" + sourceBytes.substr(3, 70) + ">") << capacity;
+  }
+}
+
+// A base that notes the size of every write it is given.
+class NotingStream : public StringStream {
+ public:
+  NotingStream(std::string& bytes, std::vector<std::size_t>& writes) : StringStream(bytes), writes_(writes) {}
+  void Write(const void* buffer, std::size_t count) override {
+    writes_.push_back(count);
+    StringStream::Write(buffer, count);
+  }
+
+ private:
+  std::vector<std::size_t>& writes_;
+};
+
+// Bytes from memory are gathered as GatherFrom gathers those it reads: the
+// base is given the same bytes in the same writes.
+TEST(GatheringStream, GatherBytesGivesTheBaseWhatGatherFromGives) {
+  const std::string sourceBytes = Piece(40) + Piece(37);
+  for (std::size_t capacity : {0u, 5u, 16u, 200u}) {
+    std::string fromBytes, fromSource;
+    std::vector<std::size_t> writesFromBytes, writesFromSource;
+    {
+      GatheringStream bytes(std::make_unique<NotingStream>(fromBytes, writesFromBytes), nullptr, capacity);
+      GatheringStream source(std::make_unique<NotingStream>(fromSource, writesFromSource), nullptr, capacity);
+      StringStream from(const_cast<std::string&>(sourceBytes));
+      for (std::size_t at : {0u, 3u, 50u}) {
+        bytes.Put("<", 1);
+        source.Put("<", 1);
+        bytes.GatherBytes(reinterpret_cast<const std::uint8_t*>(sourceBytes.data()) + at, 27);
+        from.Seek(static_cast<std::int64_t>(at));
+        source.GatherFrom(from, 27);
+      }
+      bytes.Flush();
+      source.Flush();
+      EXPECT_EQ(bytes.Status(), StreamOk);
+    }
+    EXPECT_EQ(fromBytes, "<" + sourceBytes.substr(0, 27) + "<" + sourceBytes.substr(3, 27) + "<" + sourceBytes.substr(50, 27)) << capacity;
+    EXPECT_EQ(fromBytes, fromSource) << capacity;
+    EXPECT_EQ(writesFromBytes, writesFromSource) << capacity;
   }
 }
 

@@ -288,6 +288,15 @@ void TextHelpWriter::HelpFileText::Put(std::string_view s) {
 }
 
 void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset, std::uint32_t length) {
+  // Text that lies in one piece of memory is copied from there, without
+  // the calls down the store's layers that a read takes.
+  if (ReadyForPut()) {
+    if (const std::uint8_t* bytes = store.View(offset, length)) {
+      static_cast<GatheringStream*>(gathering_)->GatherBytes(bytes, length);
+      NoteWrite();
+      return;
+    }
+  }
   store.Seek(offset);
   if (!ReadyForPut()) {
     text_.CopyFrom(store, length);
