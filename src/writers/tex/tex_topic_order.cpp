@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "collections/word_sort.h"
 #include "util/strings.h"
 #include "writers/tex/tex_help_writer.h"
 
@@ -29,6 +28,61 @@ void PrefixBytes(std::string_view group, char kind, std::string_view item, char 
     const std::size_t i = std::min(item.size(), sizeof bytes - g - 2);
     if (i != 0) std::memcpy(bytes + g + 2, item.data(), i);
   }
+}
+
+// The places 0 .. n - 1 of items in the order of their Prefix, four
+// big-endian words: a radix sort of the places from the last byte of the
+// prefixes to the first, through room for n more, which passes over the
+// bytes that every prefix shares. One pass counts every byte; each byte that
+// differs is then one pass of moves. Places of equal prefixes come in any
+// order.
+template <class Item>
+void SortPlacesByPrefix(const Item* items, std::size_t n, std::uint32_t* places, std::vector<std::uint32_t>& room) {
+  constexpr std::size_t kBytes = 16;
+  static_assert(sizeof(items->Prefix) == kBytes);
+  for (std::size_t i = 0; i < n; ++i) places[i] = static_cast<std::uint32_t>(i);
+  if (n < 2) return;
+  if (n <= 48) {
+    // Too few for the passes: an insertion sort.
+    auto less = [items](std::uint32_t a, std::uint32_t b) {
+      for (int w = 0; w < 4; ++w)
+        if (items[a].Prefix[w] != items[b].Prefix[w]) return items[a].Prefix[w] < items[b].Prefix[w];
+      return false;
+    };
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::uint32_t place = places[i];
+      std::size_t j = i;
+      for (; j > 0 && less(place, places[j - 1]); --j) places[j] = places[j - 1];
+      places[j] = place;
+    }
+    return;
+  }
+  // Byte b of a prefix, 0 the first (most significant).
+  auto byteOf = [](const Item& item, std::size_t b) {
+    return static_cast<std::size_t>(item.Prefix[b / 4] >> (8 * (3 - b % 4)) & 0xFF);
+  };
+  std::uint32_t counts[kBytes][256] = {};
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t b = 0; b < kBytes; ++b) ++counts[b][byteOf(items[i], b)];
+  room.resize(n);
+  std::uint32_t* from = places;
+  std::uint32_t* to = room.data();
+  for (std::size_t b = kBytes; b-- > 0;) {
+    std::uint32_t* count = counts[b];
+    if (count[byteOf(items[0], b)] == n) continue;  // every prefix has this byte
+    std::uint32_t at = 0;
+    for (std::size_t v = 0; v < 256; ++v) {
+      const std::uint32_t c = count[v];
+      count[v] = at;
+      at += c;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t place = from[i];
+      to[count[byteOf(items[place], b)]++] = place;
+    }
+    std::swap(from, to);
+  }
+  if (from != places) std::memcpy(places, from, n * sizeof *places);
 }
 
 // Eight bytes as a big-endian number.
@@ -167,29 +221,41 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
     });
     for (std::size_t k = 0; k < n; ++k) first[k] = tied[k].Topic;
   };
-  auto byPlace = [](const SortedTopic& a, const SortedTopic& b) { return a.Index < b.Index; };
-  auto sortRange = [&](SortedTopic* first, std::size_t n) {
-    SortByTwoWordsInPlace(
-        first, n, [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[0]} << 32 | topic.Prefix[1]; },
-        [](const SortedTopic& topic) { return std::uint64_t{topic.Prefix[2]} << 32 | topic.Prefix[3]; }, byPlace);
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  // The places of the entries are sorted where their records' places go in
+  // order, and each place then gives way to its record's; the entries
+  // themselves stay where they are, but for the runs that share a prefix.
+  std::vector<std::uint32_t> room;
+  std::vector<SortedTopic> run;
+  auto sortRange = [&](const SortedTopic* first, std::size_t n) {
+    const std::size_t base = order.size();
+    order.resize(base + n);
+    std::uint32_t* places = order.data() + base;
+    SortPlacesByPrefix(first, n, places, room);
+    auto samePrefix = [](const SortedTopic& a, const SortedTopic& b) {
+      return a.Prefix[3] == b.Prefix[3] && a.Prefix[2] == b.Prefix[2] && a.Prefix[1] == b.Prefix[1] && a.Prefix[0] == b.Prefix[0];
+    };
     for (std::size_t i = 0; i < n;) {
+      const SortedTopic& topic = first[places[i]];
       std::size_t j = i + 1;
-      while (j < n && first[j].Prefix[3] == first[i].Prefix[3] && first[j].Prefix[2] == first[i].Prefix[2] &&
-             first[j].Prefix[1] == first[i].Prefix[1] && first[j].Prefix[0] == first[i].Prefix[0])
-        ++j;
-      if (j - i > 1) sortTied(first + i, j - i);
+      while (j < n && samePrefix(first[places[j]], topic)) ++j;
+      if (j - i == 1) {
+        places[i] = topic.Index;
+      } else {
+        run.clear();
+        for (std::size_t k = i; k < j; ++k) run.push_back(first[places[k]]);
+        sortTied(run.data(), run.size());
+        for (std::size_t k = i; k < j; ++k) places[k] = run[k - i].Index;
+      }
       i = j;
     }
   };
-  std::vector<std::uint32_t> order;
-  order.reserve(count);
   sortRange(contents.data(), contents.size());
-  for (const SortedTopic& topic : contents) order.push_back(topic.Index);
   const std::size_t contentsCount = contents.size();
   contents = {};
   if (whole) {
     sortRange(sorted.data(), sorted.size());
-    for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
     return order;
   }
   // The records of a range of leading bytes are made and sorted in parts of
@@ -216,7 +282,6 @@ std::vector<std::uint32_t> TexHelpWriter::SortTopics() {
       sorted.reserve(n);
       for (std::size_t k = lo; k < hi; ++k) sorted.push_back(entryOf(members[k]));
       sortRange(sorted.data(), sorted.size());
-      for (const SortedTopic& topic : sorted) order.push_back(topic.Index);
       return;
     }
     bytes.resize(n);
