@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,8 @@
 #include "driver/test_files.h"
 #include "platform/fault_injection.h"
 #include "platform/signal_cleanup.h"
+#include "storage/memory_stream.h"
+#include "storage/paged_stream.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC takes the replaced operators below for a mismatch of new and free.
@@ -206,6 +209,50 @@ class FaultInjection : public TempDirTest {
   int capture_ = -1;
   std::string text_;
 };
+
+// The topic store chains a further piece of storage whenever the one it
+// fills refuses a write. Whichever allocation fails meanwhile (the piece's,
+// the chain's or the room for its parts), the shortage shows as
+// std::bad_alloc or as a failed stream, and the stream stays safe to use and
+// to destroy; a stream that met no shortage holds every byte it was given.
+TEST(FaultInjectionStore, AShortageWhileChainingPiecesLeavesTheStreamSafe) {
+  constexpr std::int64_t kPage = 256;
+  const TempStrategy onePage = [](std::int64_t, std::int64_t, const StorageOrder&) -> std::unique_ptr<Stream> {
+    return MemoryStream::Create(static_cast<std::uint16_t>(kPage));
+  };
+  std::vector<std::uint8_t> bytes(6 * kPage);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + (i >> 8));
+  int shortages = 0;
+  for (long n = 1;; ++n) {
+    auto stream = std::make_unique<PagedStream>(onePage, 0, kPage, StorageOrder{StorageMemory, 0, 0, 0});
+    ASSERT_EQ(stream->Status(), StreamOk);
+    bool shortage = false;
+    ArmFault({FaultKind::Allocation, n, ENOMEM, 0});
+    try {
+      for (std::size_t at = 0; at < bytes.size() && stream->Status() == StreamOk; at += 100)
+        stream->Write(bytes.data() + at, std::min<std::size_t>(100, bytes.size() - at));
+    } catch (const std::bad_alloc&) {
+      shortage = true;
+    }
+    DisarmFault();
+    const bool hit = FaultWasHit();
+    if (shortage) ++shortages;
+    if (!shortage && stream->Status() == StreamOk) {
+      std::vector<std::uint8_t> back(bytes.size());
+      ASSERT_EQ(stream->GetSize(), static_cast<std::int64_t>(bytes.size())) << "allocation " << n;
+      stream->Seek(0);
+      stream->Read(back.data(), back.size());
+      EXPECT_EQ(back, bytes) << "allocation " << n;
+    }
+    // Whatever state the shortage left, the stream can still be asked and destroyed.
+    stream->Write(bytes.data(), 10);
+    stream->Flush();
+    stream->GetSize();
+    stream.reset();
+    if (!hit) break;
+  }
+  EXPECT_GT(shortages, 0);
+}
 
 // Walks every operation of every kind in every format. A failed check is
 // kept with the run that broke it; the first few are reported.

@@ -31,6 +31,10 @@ ChainStream::~ChainStream() {
 void ChainStream::Append(std::unique_ptr<Stream> part) {
   const std::int64_t start = GetSize();
   const std::int64_t offset = part->GetPos();
+  // Room first: a shortage of memory leaves the chain as it was.
+  if (later_.size() == later_.capacity()) later_.reserve(later_.size() * 2 + 4);
+  if (starts_.size() == starts_.capacity()) starts_.reserve(starts_.size() * 2 + 4);
+  if (offsets_.size() == offsets_.capacity()) offsets_.reserve(offsets_.size() * 2 + 4);
   later_.push_back(std::move(part));
   starts_.push_back(start);
   offsets_.push_back(offset);

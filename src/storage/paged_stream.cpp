@@ -1,5 +1,6 @@
 #include "storage/paged_stream.h"
 
+#include <new>
 #include <utility>
 
 #include "storage/chain_stream.h"
@@ -74,14 +75,27 @@ void PagedStream::Write(const void* buffer, std::size_t count) {
       Error(StreamBaseError, StreamWriteError);
       return;
     }
-    newest_ = piece.get();
+    Stream* const made = piece.get();
     // One chain holds every piece side by side, so that a position in an
     // early piece is reached without passing through one chain per piece.
     auto* chain = OwnsBase() ? dynamic_cast<ChainStream*>(Base()) : nullptr;
-    if (chain)
+    if (chain) {
       chain->Append(std::move(piece));
-    else
-      SetBase(std::make_unique<ChainStream>(ReleaseBase(), std::move(piece)));
+    } else {
+      // The chain's memory is had before the base is handed to it (the
+      // allocation comes before the arguments): when memory is short, the
+      // stream keeps its base and the new piece goes. A shortage inside the
+      // chain takes the base with it: until then the stream has no newest
+      // piece, and ReleaseBase leaves it none to use.
+      newest_ = nullptr;
+      auto* joined = new (std::nothrow) ChainStream(ReleaseBase(), std::move(piece));
+      if (joined == nullptr) {
+        newest_ = Base();
+        throw std::bad_alloc();
+      }
+      SetBase(std::unique_ptr<Stream>(joined));
+    }
+    newest_ = made;
     pageStart_ = pos;
   }
 }

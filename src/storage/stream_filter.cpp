@@ -85,7 +85,10 @@ void StreamFilter::Write(const void* buffer, std::size_t count) {
   CheckBase();
 }
 
-std::unique_ptr<Stream> StreamFilter::ReleaseBase() { return std::move(ownedBase_); }
+std::unique_ptr<Stream> StreamFilter::ReleaseBase() {
+  base_ = nullptr;
+  return std::move(ownedBase_);
+}
 
 void StreamFilter::SetBase(std::unique_ptr<Stream> base) {
   base_ = base.get();

@@ -47,8 +47,8 @@ class StreamFilter : public Stream {
   std::int64_t StartPos() const { return startPos_; }
 
  protected:
-  /// Gives up an owned base (null when it was borrowed); the filter keeps
-  /// using it until SetBase.
+  /// Gives up an owned base (null when it was borrowed); the filter has no
+  /// base until SetBase, so that one lost meanwhile is never used.
   std::unique_ptr<Stream> ReleaseBase();
   /// Makes base the filter's owned base, keeping StartPos.
   void SetBase(std::unique_ptr<Stream> base);
