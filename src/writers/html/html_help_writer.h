@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "writers/base/small_copy.h"
+#include "writers/base/append_buffer.h"
 #include "writers/html/html_escape.h"
 #include "writers/txt/text_help_writer.h"
 
@@ -93,32 +93,8 @@ class HtmlTopicWriter : public TextTopicWriter {
   std::string piece_;          // kept to save allocations
 };
 
-/// The bytes of the page on their way to the file: appends that fit cost
-/// no call.
-class PageText {
- public:
-  /// Room for count more bytes at the end; Took(count) then counts them in.
-  char* Room(std::size_t count) {
-    if (count > static_cast<std::size_t>(limit_ - end_)) Grow(count);
-    return end_;
-  }
-  void Took(std::size_t count) { end_ += count; }
-  void Append(std::string_view s) {
-    CopySmall(Room(s.size()), s.data(), s.size());
-    end_ += s.size();
-  }
-  std::size_t Size() const { return static_cast<std::size_t>(end_ - bytes_.get()); }
-  std::string_view View() const { return std::string_view(bytes_.get(), Size()); }
-  void Clear() { end_ = bytes_.get(); }
-
- private:
-  /// Makes room for count more bytes, keeping the bytes so far.
-  void Grow(std::size_t count);
-
-  std::unique_ptr<char[]> bytes_;
-  char* end_ = nullptr;
-  char* limit_ = nullptr;
-};
+/// The bytes of the page on their way to the file.
+using PageText = AppendBuffer;
 
 class HtmlHelpWriter : public TextHelpWriter {
  public:

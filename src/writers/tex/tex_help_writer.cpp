@@ -1,7 +1,6 @@
 #include "writers/tex/tex_help_writer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -13,6 +12,7 @@
 #include "symbols/scope.h"
 #include "symbols/symbol.h"
 #include "util/strings.h"
+#include "writers/base/append_buffer.h"
 #include "writers/tex/sorted_store_reads.h"
 
 namespace unitdocs {
@@ -36,46 +36,15 @@ char MemberKindCode(const Symbol& symbol) {
   return kOtherKind;
 }
 
-/// A line of the document put together in place, in a buffer kept across
-/// lines: each piece is one copy, with no growth check of its own.
-class LineText {
- public:
-  std::string_view View() const { return {buffer_.data(), length_}; }
-  std::size_t Size() const { return length_; }
-  void Clear() { length_ = 0; }
-  [[gnu::always_inline]] void Add(std::string_view s) {
-    char* to = Room(s.size());
-    if (!s.empty()) std::memcpy(to, s.data(), s.size());
-    length_ += s.size();
-  }
-  /// Makes room for n more bytes, for the pieces added as reserved.
-  void Reserve(std::size_t n) { Room(n); }
-  /// Add within the room that Reserve made.
-  [[gnu::always_inline]] void AddReserved(std::string_view s) {
-    assert(buffer_.size() - length_ >= s.size());
-    if (!s.empty()) std::memcpy(buffer_.data() + length_, s.data(), s.size());
-    length_ += s.size();
-  }
-  /// "ref" and the topic number in decimal (at most 14 bytes), within the
-  /// room that Reserve made.
-  void AddRefReserved(std::int32_t topic) {
-    assert(buffer_.size() - length_ >= kRefRoom);
-    char* to = buffer_.data() + length_;
-    std::memcpy(to, "ref", 3);
-    length_ = static_cast<std::size_t>(std::to_chars(to + 3, to + kRefRoom, topic).ptr - buffer_.data());
-  }
-  static constexpr std::size_t kRefRoom = 3 + 11;
+/// The most bytes AppendRef appends.
+constexpr std::size_t kRefRoom = 3 + 11;
 
- private:
-  [[gnu::always_inline]] char* Room(std::size_t n) {
-    if (buffer_.size() - length_ < n) [[unlikely]]
-      Grow(n);
-    return buffer_.data() + length_;
-  }
-  [[gnu::noinline]] void Grow(std::size_t n) { buffer_.resize(std::max(buffer_.size() * 2, length_ + n + 256)); }
-  std::string buffer_;
-  std::size_t length_ = 0;
-};
+/// "ref" and the topic number in decimal.
+void AppendRef(AppendBuffer& line, std::int32_t topic) {
+  char* to = line.Room(kRefRoom);
+  std::memcpy(to, "ref", 3);
+  line.Took(static_cast<std::size_t>(std::to_chars(to + 3, to + kRefRoom, topic).ptr - to));
+}
 
 std::string_view KindName(char kind) {
   switch (kind) {
@@ -469,7 +438,7 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
   auto recordAt = [this, &order](std::int32_t i) { return Topics.ItemAt(static_cast<std::int32_t>(order[static_cast<std::size_t>(i)])); };
   // The markup between two topics' texts is composed in line and put in
   // one piece: the end of the topic before, a new group, the topic's head.
-  LineText line;
+  AppendBuffer line;
   std::string item;
   std::string keyText;  // a key kept as text, which the parts view
   std::string currentGroup;
@@ -491,19 +460,19 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     return unitEscaped;
   };
   char lastKind = kNoKind;
-  line.Add("\\begin{helpgrouping}{"sv);
+  line.Append("\\begin{helpgrouping}{"sv);
   if (Topics.Count() > 0) {
     const TopicRecord& first = *recordAt(0);
     const TopicKey key = KeyOf(first, keyText);
     currentGroup = key.Parts.Group;
     currentGroupName = key.Group;
-    line.Add(Escaped(groupName, currentGroup));
-    line.Add("}{"sv);
-    line.Add(escapedUnitOf(first));
+    line.Append(Escaped(groupName, currentGroup));
+    line.Append("}{"sv);
+    line.Append(escapedUnitOf(first));
   } else {
-    line.Add("}{"sv);
+    line.Append("}{"sv);
   }
-  line.Add("}"sv);
+  line.Append("}"sv);
   file.Write(line.View());
   line.Clear();
 
@@ -595,13 +564,13 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       const bool sameGroup = key.Group != NoName && currentGroupName != NoName ? key.Group == currentGroupName
                                                                                : parts.Group == currentGroup;
       if (!sameGroup) {
-        line.Add("\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv);
+        line.Append("\\end{helpgrouping}\r\n\r\n\\begin{helpgrouping}{"sv);
         const bool groupIsItem =
             key.Group != NoName && key.Item != NoName ? key.Group == key.Item : parts.Group == parts.Item;
-        line.Add(groupIsItem ? std::string_view(item) : Escaped(groupName, parts.Group));
-        line.Add("}{"sv);
-        line.Add(escapedUnitOf(record));
-        line.Add("}\r\n"sv);
+        line.Append(groupIsItem ? std::string_view(item) : Escaped(groupName, parts.Group));
+        line.Append("}{"sv);
+        line.Append(escapedUnitOf(record));
+        line.Append("}\r\n"sv);
         currentGroup = parts.Group;
         currentGroupName = key.Group;
         lastKind = kNoKind;
@@ -612,24 +581,24 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
       const std::string_view qualifier = Escaped(qualifierName, AmbiguityQualifier(itemName, topic, shared));
       // The rest of the markup: the item at most twice, the qualifier, the
       // reference and at most 90 bytes of its own.
-      line.Reserve(2 + 90 + 2 * item.size() + qualifier.size() + LineText::kRefRoom);
-      line.AddReserved("\r\n"sv);
+      line.Room(2 + 90 + 2 * item.size() + qualifier.size() + kRefRoom);
+      line.AppendReserved("\r\n"sv);
       if (!inRange || !written[static_cast<std::size_t>(topic)]) {
         if (parts.Kind != lastKind) {
-          line.AddReserved("\\newgroup{"sv);
-          line.AddReserved(KindName(parts.Kind));
-          line.AddReserved("}\r\n"sv);
+          line.AppendReserved("\\newgroup{"sv);
+          line.AppendReserved(KindName(parts.Kind));
+          line.AppendReserved("}\r\n"sv);
           lastKind = parts.Kind;
         }
-        line.AddReserved("\\begin{helptopic}{"sv);
-        line.AddReserved(item);
-        line.AddReserved("}{"sv);
-        line.AddReserved(qualifier);
-        line.AddReserved("}{"sv);
-        line.AddRefReserved(topic);
-        line.AddReserved("}{"sv);
-        if (parts.Kind != kNoKind) line.AddReserved(item);
-        line.AddReserved("}\r\n"sv);
+        line.AppendReserved("\\begin{helptopic}{"sv);
+        line.AppendReserved(item);
+        line.AppendReserved("}{"sv);
+        line.AppendReserved(qualifier);
+        line.AppendReserved("}{"sv);
+        AppendRef(line, topic);
+        line.AppendReserved("}{"sv);
+        if (parts.Kind != kNoKind) line.AppendReserved(item);
+        line.AppendReserved("}\r\n"sv);
         output.Put(line.View());
         line.Clear();
         const std::string_view staged = reads.Take(stored.Number);
@@ -637,16 +606,16 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
           output.Put(staged);
         else
           output.PutStored(*Text, offset, length);
-        line.AddReserved("\\end{helptopic}\r\n"sv);
+        line.AppendReserved("\\end{helptopic}\r\n"sv);
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
-        line.AddReserved("\\reftopic{"sv);
-        line.AddReserved(item);
-        line.AddReserved("}{"sv);
-        line.AddReserved(qualifier);
-        line.AddReserved("}{"sv);
-        line.AddRefReserved(topic);
-        line.AddReserved("}\r\n"sv);
+        line.AppendReserved("\\reftopic{"sv);
+        line.AppendReserved(item);
+        line.AppendReserved("}{"sv);
+        line.AppendReserved(qualifier);
+        line.AppendReserved("}{"sv);
+        AppendRef(line, topic);
+        line.AppendReserved("}\r\n"sv);
         // References in a row are put a few kilobytes at a time.
         if (line.Size() >= kLinePut) {
           output.Put(line.View());
