@@ -533,12 +533,24 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     std::uint32_t Length;
     std::int64_t Offset;
     std::size_t Number;
+    // The bytes where the store lets them be seen (nothing writes to it
+    // meanwhile), else null.
+    const std::uint8_t* Bytes;
   };
   Stored ahead[kAhead + 1] = {};
   auto lookAhead = [&](std::int32_t at) {
     Stored& stored = ahead[at % (kAhead + 1)];
     stored.Found = FindStored(recordAt(at)->Topic, stored.Offset, stored.Length, &stored.Number);
-    if (stored.Found) Text->Prefetch(stored.Offset, stored.Length);
+    if (!stored.Found) return;
+    stored.Bytes = Text->View(stored.Offset, stored.Length);
+    if (stored.Bytes == nullptr) {
+      Text->Prefetch(stored.Offset, stored.Length);
+      return;
+    }
+    constexpr std::uintptr_t kLine = 64;
+    const auto end = reinterpret_cast<std::uintptr_t>(stored.Bytes) + stored.Length;
+    for (std::uintptr_t line = reinterpret_cast<std::uintptr_t>(stored.Bytes) & ~(kLine - 1); line < end; line += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
   };
   for (std::int32_t at = 0; at < std::min(kAhead, count); ++at) lookAhead(at);
   for (std::int32_t i = 0; i < count; ++i) {
@@ -604,6 +616,8 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         const std::string_view staged = reads.Take(stored.Number);
         if (!staged.empty())
           output.Put(staged);
+        else if (stored.Bytes != nullptr)
+          output.PutViewed(stored.Bytes, length);
         else
           output.PutStored(*Text, offset, length);
         line.AppendReserved("\\end{helptopic}\r\n"sv);

@@ -290,12 +290,9 @@ void TextHelpWriter::HelpFileText::Put(std::string_view s) {
 void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset, std::uint32_t length) {
   // Text that lies in one piece of memory is copied from there, without
   // the calls down the store's layers that a read takes.
-  if (ReadyForPut()) {
-    if (const std::uint8_t* bytes = store.View(offset, length)) {
-      static_cast<GatheringStream*>(gathering_)->GatherBytes(bytes, length);
-      NoteWrite();
-      return;
-    }
+  if (const std::uint8_t* bytes = store.View(offset, length)) {
+    PutViewed(bytes, length);
+    return;
   }
   store.Seek(offset);
   if (!ReadyForPut()) {
@@ -305,6 +302,15 @@ void TextHelpWriter::HelpFileText::PutStored(Stream& store, std::int64_t offset,
     NoteWrite();
   }
   NoteRead(store);
+}
+
+void TextHelpWriter::HelpFileText::PutViewed(const std::uint8_t* bytes, std::uint32_t length) {
+  if (!ReadyForPut()) {
+    text_.Write(bytes, length);
+    return;
+  }
+  static_cast<GatheringStream*>(gathering_)->GatherBytes(bytes, length);
+  NoteWrite();
 }
 
 void TextHelpWriter::HelpFileText::NoteRead(Stream& store) {

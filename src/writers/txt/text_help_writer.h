@@ -105,6 +105,9 @@ class TextHelpWriter : public HelpWriter {
     /// Writes the length bytes at offset in store after what File() was
     /// given, read straight into the buffer.
     void PutStored(Stream& store, std::int64_t offset, std::uint32_t length);
+    /// PutStored for stored bytes that the store let be seen where they lie
+    /// (Stream::View).
+    void PutViewed(const std::uint8_t* bytes, std::uint32_t length);
     /// Keeps the first read error of store, for a format that reads the
     /// stored bytes itself.
     void NoteRead(Stream& store);
