@@ -104,13 +104,13 @@ bool EmsStream::Transfer(std::int64_t position, void* data, std::size_t count, b
 
 void EmsStream::Prefetch(std::int64_t position, std::size_t count) {
   if (Status() != StreamOk || position < 0 || count == 0 || position + static_cast<std::int64_t>(count) > size_) return;
-  constexpr std::int64_t kLine = 64;
   const std::int64_t end = position + static_cast<std::int64_t>(count);
-  for (std::int64_t at = position & ~(kLine - 1); at < end;) {
+  for (std::int64_t at = position; at < end;) {
     std::uint8_t* frame = nullptr;
     if (manager_->MapPage(handle_, static_cast<std::uint16_t>(at / kPage), frame) != EmsOk) return;
     const std::int64_t pageEnd = std::min(end, (at / kPage + 1) * kPage);
-    for (; at < pageEnd; at += kLine) __builtin_prefetch(frame + at % kPage);
+    PrefetchLines(frame + at % kPage, static_cast<std::size_t>(pageEnd - at));
+    at = pageEnd;
   }
 }
 

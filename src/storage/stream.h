@@ -71,4 +71,13 @@ class Stream {
   std::int16_t errorInfo_ = 0;
 };
 
+/// Asks the processor to fetch the cache lines that hold the count bytes
+/// from bytes: what Prefetch does for storage in memory.
+inline void PrefetchLines(const std::uint8_t* bytes, std::size_t count) {
+  constexpr std::uintptr_t kLine = 64;
+  const auto end = reinterpret_cast<std::uintptr_t>(bytes) + count;
+  for (std::uintptr_t line = reinterpret_cast<std::uintptr_t>(bytes) & ~(kLine - 1); line < end; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 }  // namespace unitdocs

@@ -543,14 +543,10 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
     stored.Found = FindStored(recordAt(at)->Topic, stored.Offset, stored.Length, &stored.Number);
     if (!stored.Found) return;
     stored.Bytes = Text->View(stored.Offset, stored.Length);
-    if (stored.Bytes == nullptr) {
+    if (stored.Bytes != nullptr)
+      PrefetchLines(stored.Bytes, stored.Length);
+    else
       Text->Prefetch(stored.Offset, stored.Length);
-      return;
-    }
-    constexpr std::uintptr_t kLine = 64;
-    const auto end = reinterpret_cast<std::uintptr_t>(stored.Bytes) + stored.Length;
-    for (std::uintptr_t line = reinterpret_cast<std::uintptr_t>(stored.Bytes) & ~(kLine - 1); line < end; line += kLine)
-      __builtin_prefetch(reinterpret_cast<const void*>(line));
   };
   for (std::int32_t at = 0; at < std::min(kAhead, count); ++at) lookAhead(at);
   for (std::int32_t i = 0; i < count; ++i) {
