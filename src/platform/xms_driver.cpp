@@ -108,6 +108,10 @@ std::uint16_t XmsDriver::FreeBlock(std::uint16_t handle, std::uint8_t& bl) {
     bl = XmsInvalidHandle;
     return 0;
   }
+  if (b->locks > 0) {
+    bl = XmsBlockLocked;
+    return 0;
+  }
   allocatedKb_ -= b->kb;
   b->used = false;
   b->kb = 0;
@@ -121,6 +125,10 @@ std::uint16_t XmsDriver::ReallocateBlock(std::uint16_t handle, std::uint16_t kb,
     bl = XmsInvalidHandle;
     return 0;
   }
+  if (b->locks > 0) {
+    bl = XmsBlockLocked;
+    return 0;
+  }
   if (kb > b->kb && std::uint32_t{kb} - b->kb > capacityKb_ - allocatedKb_) {
     bl = XmsAllMemoryAllocated;
     return 0;
@@ -128,6 +136,36 @@ std::uint16_t XmsDriver::ReallocateBlock(std::uint16_t handle, std::uint16_t kb,
   allocatedKb_ = allocatedKb_ - b->kb + kb;
   b->kb = kb;
   b->data.Resize(std::size_t{kb} * kKb);
+  return 1;
+}
+
+std::uint16_t XmsDriver::LockBlock(std::uint16_t handle, std::uint8_t*& address, std::uint8_t& bl) {
+  address = nullptr;
+  Block* b = Find(handle);
+  if (b == nullptr) {
+    bl = XmsInvalidHandle;
+    return 0;
+  }
+  if (b->locks == 0xFF) {
+    bl = XmsLockCountOverflow;
+    return 0;
+  }
+  ++b->locks;
+  address = b->data.Data();
+  return 1;
+}
+
+std::uint16_t XmsDriver::UnlockBlock(std::uint16_t handle, std::uint8_t& bl) {
+  Block* b = Find(handle);
+  if (b == nullptr) {
+    bl = XmsInvalidHandle;
+    return 0;
+  }
+  if (b->locks == 0) {
+    bl = XmsBlockNotLocked;
+    return 0;
+  }
+  --b->locks;
   return 1;
 }
 
@@ -179,6 +217,11 @@ std::uint16_t XmsDriver::MoveBlock(const XmsMoveRecord& record, void* convention
 std::uint16_t XmsDriver::BlockKb(std::uint16_t handle) const {
   const Block* b = Find(handle);
   return b == nullptr ? 0 : b->kb;
+}
+
+std::uint8_t XmsDriver::LockCount(std::uint16_t handle) const {
+  const Block* b = Find(handle);
+  return b == nullptr ? 0 : b->locks;
 }
 
 std::uint16_t XmsDriver::OpenHandles() const {

@@ -2,8 +2,8 @@
 // A stand-in for an XMS driver (extended memory), backed by host memory.
 //
 // The functions used by the temporary streams are those of the driver's
-// entry point: 08h query free memory, 09h allocate, 0Ah free, 0Bh move and
-// 0Fh reallocate. Each returns what the driver leaves in AX and reports its
+// entry point: 08h query free memory, 09h allocate, 0Ah free, 0Bh move,
+// 0Ch lock, 0Dh unlock and 0Fh reallocate. Each returns what the driver leaves in AX and reports its
 // error code in BL, as the real driver does. Sizes are in KB. One object per
 // run (or per test), passed to whatever uses extended memory.
 
@@ -22,6 +22,9 @@ constexpr std::uint8_t XmsInvalidSourceOffset = 0xA4;
 constexpr std::uint8_t XmsInvalidDestHandle = 0xA5;
 constexpr std::uint8_t XmsInvalidDestOffset = 0xA6;
 constexpr std::uint8_t XmsInvalidLength = 0xA7;
+constexpr std::uint8_t XmsBlockNotLocked = 0xAA;
+constexpr std::uint8_t XmsBlockLocked = 0xAB;
+constexpr std::uint8_t XmsLockCountOverflow = 0xAC;
 
 #pragma pack(push, 1)
 /// The move record of function 0Bh, laid out as the driver reads it. A handle
@@ -49,18 +52,27 @@ class XmsDriver {
   std::uint16_t QueryFreeMemory(std::uint16_t& totalFreeKb, std::uint8_t& bl) const;
   /// Function 09h: allocates a block of kb KB; AX = 1 and the handle (DX).
   std::uint16_t AllocateBlock(std::uint16_t kb, std::uint16_t& handle, std::uint8_t& bl);
-  /// Function 0Ah: frees a block.
+  /// Function 0Ah: frees a block; ABh while it is locked.
   std::uint16_t FreeBlock(std::uint16_t handle, std::uint8_t& bl);
   /// Function 0Bh: moves record.Length bytes as the record says.
   /// REQUIRES: conventional addresses the memory that handle-0 offsets count
   /// from, and covers them (it may be null when no handle is 0).
   std::uint16_t MoveBlock(const XmsMoveRecord& record, void* conventional, std::uint8_t& bl);
+  /// Function 0Ch: locks a block and gives where its bytes lie (DX:BX, the
+  /// linear address; on this host the host address). Locks count per
+  /// handle, up to 255; ACh beyond that.
+  std::uint16_t LockBlock(std::uint16_t handle, std::uint8_t*& address, std::uint8_t& bl);
+  /// Function 0Dh: takes back one lock of a block; AAh when it has none.
+  std::uint16_t UnlockBlock(std::uint16_t handle, std::uint8_t& bl);
   /// Function 0Fh: resizes a block to kb KB, keeping its contents up to the
-  /// smaller size.
+  /// smaller size; ABh while it is locked, since a locked block stays where
+  /// it is and as large as it is.
   std::uint16_t ReallocateBlock(std::uint16_t handle, std::uint16_t kb, std::uint8_t& bl);
 
   /// KB a handle's block holds (0 for an unknown handle); for tests.
   std::uint16_t BlockKb(std::uint16_t handle) const;
+  /// Locks a handle's block holds (0 for an unknown handle); for tests.
+  std::uint8_t LockCount(std::uint16_t handle) const;
   /// Number of handles in use.
   std::uint16_t OpenHandles() const;
 
@@ -91,6 +103,7 @@ class XmsDriver {
   };
   struct Block {
     bool used = false;
+    std::uint8_t locks = 0;
     std::uint16_t kb = 0;
     Region data;
   };

@@ -92,5 +92,76 @@ TEST(XmsDriver, MoveChecksLengthHandlesAndBounds) {
   }
 }
 
+TEST(XmsDriver, ALockedBlockShowsItsBytesAndNeitherMovesNorShrinks) {
+  XmsDriver xms(8);
+  std::uint8_t bl = 0;
+  std::uint16_t h = 0, other = 0;
+  ASSERT_EQ(xms.AllocateBlock(2, h, bl), 1);
+  ASSERT_EQ(xms.AllocateBlock(1, other, bl), 1);
+  std::uint8_t data[4] = {9, 8, 7, 6};
+  ASSERT_EQ(xms.MoveBlock({4, 0, 0, h, 1500}, data, bl), 1);
+
+  std::uint8_t* at = nullptr;
+  std::uint8_t* again = nullptr;
+  ASSERT_EQ(xms.LockBlock(h, at, bl), 1);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(std::memcmp(at + 1500, data, 4), 0);
+  ASSERT_EQ(xms.LockBlock(h, again, bl), 1);  // locks count per handle
+  EXPECT_EQ(again, at);
+  EXPECT_EQ(xms.LockCount(h), 2);
+  EXPECT_EQ(xms.LockCount(other), 0);
+
+  // While any lock is held the block keeps its place and its size.
+  for (std::uint16_t kb : {1, 2, 3}) {
+    bl = 0;
+    EXPECT_EQ(xms.ReallocateBlock(h, kb, bl), 0);
+    EXPECT_EQ(bl, XmsBlockLocked) << kb << " KB";
+  }
+  bl = 0;
+  EXPECT_EQ(xms.FreeBlock(h, bl), 0);
+  EXPECT_EQ(bl, XmsBlockLocked);
+  EXPECT_EQ(xms.BlockKb(h), 2);
+  ASSERT_EQ(xms.ReallocateBlock(other, 3, bl), 1);  // other blocks are not held
+
+  // Moves still reach a locked block, and show through the address.
+  std::uint8_t more[2] = {1, 2};
+  ASSERT_EQ(xms.MoveBlock({2, 0, 0, h, 0}, more, bl), 1);
+  EXPECT_EQ(at[0], 1);
+  EXPECT_EQ(at[1], 2);
+
+  ASSERT_EQ(xms.UnlockBlock(h, bl), 1);
+  EXPECT_EQ(xms.ReallocateBlock(h, 3, bl), 0);  // one lock is still held
+  ASSERT_EQ(xms.UnlockBlock(h, bl), 1);
+  bl = 0;
+  EXPECT_EQ(xms.UnlockBlock(h, bl), 0);
+  EXPECT_EQ(bl, XmsBlockNotLocked);
+  ASSERT_EQ(xms.ReallocateBlock(h, 3, bl), 1);
+  ASSERT_EQ(xms.FreeBlock(h, bl), 1);
+
+  // An unknown or freed handle cannot be locked or unlocked.
+  for (std::uint16_t bad : {std::uint16_t{0}, h, std::uint16_t{99}}) {
+    bl = 0;
+    at = data;
+    EXPECT_EQ(xms.LockBlock(bad, at, bl), 0);
+    EXPECT_EQ(bl, XmsInvalidHandle);
+    EXPECT_EQ(at, nullptr);
+    bl = 0;
+    EXPECT_EQ(xms.UnlockBlock(bad, bl), 0);
+    EXPECT_EQ(bl, XmsInvalidHandle);
+  }
+}
+
+TEST(XmsDriver, LockCountStopsAt255) {
+  XmsDriver xms(1);
+  std::uint8_t bl = 0;
+  std::uint16_t h = 0;
+  ASSERT_EQ(xms.AllocateBlock(1, h, bl), 1);
+  std::uint8_t* at = nullptr;
+  for (int i = 0; i < 255; ++i) ASSERT_EQ(xms.LockBlock(h, at, bl), 1) << i;
+  EXPECT_EQ(xms.LockBlock(h, at, bl), 0);
+  EXPECT_EQ(bl, XmsLockCountOverflow);
+  EXPECT_EQ(xms.LockCount(h), 255);
+}
+
 }  // namespace
 }  // namespace unitdocs

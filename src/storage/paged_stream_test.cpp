@@ -128,8 +128,8 @@ TEST_F(PagedStreamTest, SpillsFromMemoryToEmsToXmsToDiskAndKeepsEveryByte) {
   }
   EXPECT_EQ(ReadAll(p), data);
 
-  // Bytes that lie together in memory are seen where they lie; those in
-  // XMS or on disk, across a join or beyond the end are read instead.
+  // Bytes that lie together in memory or XMS are seen where they lie; those
+  // on disk, across a join or beyond the end are read instead.
   struct ViewCase {
     std::int64_t At;
     std::size_t Count;
@@ -139,7 +139,7 @@ TEST_F(PagedStreamTest, SpillsFromMemoryToEmsToXmsToDiskAndKeepsEveryByte) {
   for (const ViewCase c : {ViewCase{0, 4096, true}, ViewCase{4000, 96, true}, ViewCase{4000, 97, false},
                            ViewCase{4096, 15904, true}, ViewCase{4096, 15905, false}, ViewCase{10000, 50, true},
                            ViewCase{19990, 20, false},
-                           ViewCase{25000, 100, false}, ViewCase{59000, 100, false}, ViewCase{59990, 20, false},
+                           ViewCase{25000, 100, true}, ViewCase{59000, 100, false}, ViewCase{59990, 20, false},
                            ViewCase{-5, 10, false}}) {
     const std::uint8_t* view = p.View(c.At, c.Count);
     EXPECT_EQ(view != nullptr, c.Seen) << c.At << " " << c.Count;

@@ -52,18 +52,31 @@ bool XmsAccess::MoveBlock(const XmsMoveRecord& record, void* conventional) {
   return Invoke([&](XmsDriver& d, std::uint8_t& bl) { return d.MoveBlock(record, conventional, bl); });
 }
 
-bool XmsAccess::ReallocateBlock(std::uint16_t handle, std::uint16_t kb) {
-  // Unlike the other calls this one leaves an earlier error code standing.
+// A driver call that leaves an earlier error code standing when it succeeds.
+template <class Call>
+bool XmsAccess::InvokeKeepingError(Call call) {
   std::uint8_t bl = 0;
   if (!present_) {
     error_ = XmsNotImplemented;
     return false;
   }
-  if (driver_->ReallocateBlock(handle, kb, bl) == 0) {
+  if (call(*driver_, bl) == 0) {
     error_ = bl;
     return false;
   }
   return true;
+}
+
+bool XmsAccess::ReallocateBlock(std::uint16_t handle, std::uint16_t kb) {
+  return InvokeKeepingError([&](XmsDriver& d, std::uint8_t& bl) { return d.ReallocateBlock(handle, kb, bl); });
+}
+
+bool XmsAccess::LockBlock(std::uint16_t handle, std::uint8_t*& address) {
+  return InvokeKeepingError([&](XmsDriver& d, std::uint8_t& bl) { return d.LockBlock(handle, address, bl); });
+}
+
+bool XmsAccess::UnlockBlock(std::uint16_t handle) {
+  return InvokeKeepingError([&](XmsDriver& d, std::uint8_t& bl) { return d.UnlockBlock(handle, bl); });
 }
 
 // Moves must have even lengths: a lone byte at either end of a transfer goes
@@ -143,7 +156,27 @@ XmsStream::XmsStream(XmsAccess& xms, std::int64_t minSize, std::int64_t maxSize)
 }
 
 XmsStream::~XmsStream() {
+  Unlock();
   if (xms_.XmsPresent() && blockKb_ > 0) xms_.FreeBlock(handle_);
+}
+
+void XmsStream::Unlock() {
+  if (locked_ == nullptr) return;
+  xms_.UnlockBlock(handle_);
+  locked_ = nullptr;
+}
+
+bool XmsStream::Resize(std::uint16_t kb) {
+  Unlock();
+  if (!xms_.ReallocateBlock(handle_, kb)) return false;
+  blockKb_ = kb;
+  return true;
+}
+
+const std::uint8_t* XmsStream::View(std::int64_t position, std::size_t count) {
+  if (Status() != StreamOk || position < 0 || position + static_cast<std::int64_t>(count) > size_) return nullptr;
+  if (locked_ == nullptr && !xms_.LockBlock(handle_, locked_)) return nullptr;
+  return locked_ + position;
 }
 
 void XmsStream::Read(void* buffer, std::size_t count) {
@@ -174,8 +207,7 @@ void XmsStream::Truncate() {
   if (Status() != StreamOk) return;
   size_ = position_;
   while (blockKb_ > size_ / kKb + 1) {
-    if (!xms_.ReallocateBlock(handle_, static_cast<std::uint16_t>(blockKb_ - 1))) break;
-    --blockKb_;
+    if (!Resize(static_cast<std::uint16_t>(blockKb_ - 1))) break;
   }
 }
 
@@ -183,12 +215,10 @@ void XmsStream::Write(const void* buffer, std::size_t count) {
   if (Status() != StreamOk) return;
   std::int64_t end = position_ + static_cast<std::int64_t>(count);
   while (end > blockKb_ * kKb) {
-    if (blockKb_ == 0xFFFF ||
-        !xms_.ReallocateBlock(handle_, static_cast<std::uint16_t>(blockKb_ + 1))) {
+    if (blockKb_ == 0xFFFF || !Resize(static_cast<std::uint16_t>(blockKb_ + 1))) {
       Error(StreamWriteError, blockKb_ == 0xFFFF ? XmsAllMemoryAllocated : xms_.XmsError());
       return;
     }
-    ++blockKb_;
   }
   if (!xms_.XmsWriteBytes(handle_, static_cast<std::uint32_t>(position_), buffer,
                           static_cast<std::uint32_t>(count))) {

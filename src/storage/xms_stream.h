@@ -28,12 +28,15 @@ class XmsAccess {
   /// query reports an error.
   std::int64_t XmsFreeBytes();
 
-  // Driver calls; each clears XmsError first (reallocation only sets it) and
-  // stores the driver's code there when the call fails. True on success.
+  // Driver calls; each clears XmsError first (reallocation, lock and unlock
+  // only set it) and stores the driver's code there when the call fails.
+  // True on success.
   bool AllocateBlock(std::uint16_t kb, std::uint16_t& handle);
   bool FreeBlock(std::uint16_t handle);
   bool MoveBlock(const XmsMoveRecord& record, void* conventional);
   bool ReallocateBlock(std::uint16_t handle, std::uint16_t kb);
+  bool LockBlock(std::uint16_t handle, std::uint8_t*& address);
+  bool UnlockBlock(std::uint16_t handle);
 
   /// Moves count bytes from offset of the block into buffer, or from buffer
   /// to the block: any offset, any length. Stops at the first call that
@@ -45,6 +48,8 @@ class XmsAccess {
  private:
   template <class Call>
   bool Invoke(Call call);
+  template <class Call>
+  bool InvokeKeepingError(Call call);
   XmsDriver* driver_;
   bool present_ = false;
   std::uint8_t error_ = 0;
@@ -56,7 +61,7 @@ class XmsStream : public Stream {
   /// shrinks it to minSize (at least 1 KB); StreamInitError with the driver's
   /// code when either step fails.
   XmsStream(XmsAccess& xms, std::int64_t minSize, std::int64_t maxSize);
-  /// Frees the block.
+  /// Unlocks and frees the block.
   ~XmsStream() override;
 
   std::int64_t GetPos() override { return position_; }
@@ -69,16 +74,27 @@ class XmsStream : public Stream {
   /// Grows the block 1 KB at a time until the data fits; StreamWriteError with
   /// the driver's code, nothing written, when the driver refuses.
   void Write(const void* buffer, std::size_t count) override;
+  /// The bytes where the block lies, locked by the first view and held so
+  /// until the block must be resized or freed: a write that grows it, a
+  /// truncate that shrinks it, or the end of the stream. Null when the
+  /// driver refuses the lock.
+  const std::uint8_t* View(std::int64_t position, std::size_t count) override;
 
   std::uint16_t Handle() const { return handle_; }
   std::uint16_t BlockKb() const { return blockKb_; }
 
  private:
+  // Gives back the lock a view took, so that the block may be resized or
+  // freed.
+  void Unlock();
+  // Resizes the block to kb KB; false with the driver's code in XmsError.
+  bool Resize(std::uint16_t kb);
   XmsAccess& xms_;
   std::uint16_t handle_ = 0;
   std::uint16_t blockKb_ = 0;
   std::int64_t size_ = 0;
   std::int64_t position_ = 0;
+  std::uint8_t* locked_ = nullptr;  // the block's bytes while this stream holds a lock
 };
 
 }  // namespace unitdocs

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace unitdocs {
@@ -117,6 +118,82 @@ TEST(XmsStream, DestroyFreesTheBlock) {
   { XmsStream s(xms, 3000, 3000); }
   EXPECT_EQ(driver.OpenHandles(), 0);
   EXPECT_EQ(xms.XmsFreeBytes(), 8 * 1024);
+  {
+    // A view's lock is given back before the block is freed.
+    XmsStream s(xms, 0, 4096);
+    s.Write("abcd", 4);
+    ASSERT_NE(s.View(0, 4), nullptr);
+    EXPECT_EQ(driver.LockCount(s.Handle()), 1);
+  }
+  EXPECT_EQ(driver.OpenHandles(), 0);
+  EXPECT_EQ(xms.XmsFreeBytes(), 8 * 1024);
+}
+
+TEST(XmsStream, ViewShowsTheBytesInPlace) {
+  XmsDriver driver(8);
+  XmsAccess xms(&driver);
+  XmsStream s(xms, 0, 4096);
+  auto data = Pattern(3000, 3);
+  s.Write(data.data(), data.size());
+  s.Seek(17);
+  struct Case {
+    std::int64_t position;
+    std::size_t count;
+    bool seen;
+  } cases[] = {
+      {0, 3000, true}, {1, 1, true}, {2999, 1, true}, {3000, 0, true}, {1023, 2, true},
+      {2999, 2, false}, {3001, 0, false}, {-1, 1, false},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t* bytes = s.View(c.position, c.count);
+    ASSERT_EQ(bytes != nullptr, c.seen) << c.position << "+" << c.count;
+    if (bytes != nullptr && c.count > 0) {
+      EXPECT_EQ(std::memcmp(bytes, data.data() + c.position, c.count), 0) << c.position << "+" << c.count;
+    }
+  }
+  // Views leave the position and the status alone, and hold one lock.
+  EXPECT_EQ(s.GetPos(), 17);
+  EXPECT_EQ(s.Status(), StreamOk);
+  EXPECT_EQ(driver.LockCount(s.Handle()), 1);
+
+  // A stream in error shows nothing.
+  s.Seek(5000);
+  ASSERT_NE(s.Status(), StreamOk);
+  EXPECT_EQ(s.View(0, 1), nullptr);
+}
+
+TEST(XmsStream, ViewedBlockStillGrowsAndShrinks) {
+  // The block must be unlocked to be resized: after a view, the write that
+  // grows it and the truncate that shrinks it give the lock back first.
+  XmsDriver driver(8);
+  XmsAccess xms(&driver);
+  XmsStream s(xms, 0, 8192);
+  auto data = Pattern(5000, 7);
+  s.Write(data.data(), 1000);
+  ASSERT_NE(s.View(0, 1000), nullptr);
+  s.Write(data.data() + 1000, 4000);
+  ASSERT_EQ(s.Status(), StreamOk);
+  EXPECT_EQ(s.BlockKb(), 5);
+  EXPECT_EQ(driver.LockCount(s.Handle()), 0);
+  const std::uint8_t* bytes = s.View(0, 5000);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::memcmp(bytes, data.data(), 5000), 0);
+
+  s.Seek(100);
+  s.Truncate();
+  EXPECT_EQ(s.BlockKb(), 1);
+  EXPECT_EQ(driver.BlockKb(s.Handle()), 1);
+  EXPECT_EQ(driver.LockCount(s.Handle()), 0);
+  EXPECT_EQ(s.View(0, 101), nullptr);
+  bytes = s.View(0, 100);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::memcmp(bytes, data.data(), 100), 0);
+
+  // A write within the block keeps the lock; the view sees it.
+  s.Seek(10);
+  s.Write("xy", 2);
+  EXPECT_EQ(driver.LockCount(s.Handle()), 1);
+  EXPECT_EQ(s.View(10, 2)[1], 'y');
 }
 
 }  // namespace
