@@ -46,6 +46,19 @@ void AppendRef(AppendBuffer& line, std::int32_t topic) {
   line.Took(static_cast<std::size_t>(std::to_chars(to + 3, to + kRefRoom, topic).ptr - to));
 }
 
+/// The arguments that a topic's head and a reference to it share: "{item}{qualifier}{refN}".
+void AppendTopicArguments(AppendBuffer& line, std::string_view item, std::string_view qualifier,
+                          std::int32_t topic) {
+  using namespace std::string_view_literals;
+  line.AppendReserved("{"sv);
+  line.AppendReserved(item);
+  line.AppendReserved("}{"sv);
+  line.AppendReserved(qualifier);
+  line.AppendReserved("}{"sv);
+  AppendRef(line, topic);
+  line.AppendReserved("}"sv);
+}
+
 std::string_view KindName(char kind) {
   switch (kind) {
     case kFieldKind: return "Fields";
@@ -598,13 +611,9 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
           line.AppendReserved("}\r\n"sv);
           lastKind = parts.Kind;
         }
-        line.AppendReserved("\\begin{helptopic}{"sv);
-        line.AppendReserved(item);
-        line.AppendReserved("}{"sv);
-        line.AppendReserved(qualifier);
-        line.AppendReserved("}{"sv);
-        AppendRef(line, topic);
-        line.AppendReserved("}{"sv);
+        line.AppendReserved("\\begin{helptopic}"sv);
+        AppendTopicArguments(line, item, qualifier, topic);
+        line.AppendReserved("{"sv);
         if (parts.Kind != kNoKind) line.AppendReserved(item);
         line.AppendReserved("}\r\n"sv);
         output.Put(line.View());
@@ -619,13 +628,9 @@ WriteStatus TexHelpWriter::WriteFile(std::unique_ptr<Stream> out) {
         line.AppendReserved("\\end{helptopic}\r\n"sv);
         if (inRange) written[static_cast<std::size_t>(topic)] = true;
       } else {
-        line.AppendReserved("\\reftopic{"sv);
-        line.AppendReserved(item);
-        line.AppendReserved("}{"sv);
-        line.AppendReserved(qualifier);
-        line.AppendReserved("}{"sv);
-        AppendRef(line, topic);
-        line.AppendReserved("}\r\n"sv);
+        line.AppendReserved("\\reftopic"sv);
+        AppendTopicArguments(line, item, qualifier, topic);
+        line.AppendReserved("\r\n"sv);
         // References in a row are put a few kilobytes at a time.
         if (line.Size() >= kLinePut) {
           output.Put(line.View());
