@@ -192,7 +192,7 @@ const std::uint8_t* ChainStream::View(std::int64_t position, std::size_t count) 
   if (Status() != StreamOk || position < 0) return nullptr;
   const std::size_t index = PartAt(position);
   if (index + 1 < starts_.size() && position + static_cast<std::int64_t>(count) > starts_[index + 1]) return nullptr;
-  if (index == 0) return StreamFilter::View(position, count);
+  if (index == 0) return BaseView(position, count);
   Stream& part = *later_[index - 1];
   if (part.Status() != StreamOk) return nullptr;
   return part.View(position - starts_[index] + offsets_[index - 1], count);

@@ -28,6 +28,8 @@ class PagedStream : public StreamFilter {
               const StorageOrder& order);
 
   void Write(const void* buffer, std::size_t count) override;
+  /// The pieces' view: the stream reads their bytes as they are.
+  const std::uint8_t* View(std::int64_t position, std::size_t count) override { return BaseView(position, count); }
 
   std::int64_t PageSize() const { return pageSize_; }
   std::int64_t PageStart() const { return pageStart_; }

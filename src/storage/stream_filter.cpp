@@ -95,7 +95,7 @@ void StreamFilter::SetBase(std::unique_ptr<Stream> base) {
   ownedBase_ = std::move(base);
 }
 
-const std::uint8_t* StreamFilter::View(std::int64_t position, std::size_t count) {
+const std::uint8_t* StreamFilter::BaseView(std::int64_t position, std::size_t count) {
   if (base_ == nullptr || Status() != StreamOk || base_->Status() != StreamOk) return nullptr;
   return base_->View(position + startPos_, count);
 }

@@ -33,8 +33,6 @@ class StreamFilter : public Stream {
   void Write(const void* buffer, std::size_t count) override;
   /// Passed on to the base.
   void Prefetch(std::int64_t position, std::size_t count) override;
-  /// The base's view, while neither the filter nor the base has failed.
-  const std::uint8_t* View(std::int64_t position, std::size_t count) override;
   /// True when the filter is sound. A base error that the filter has not
   /// (or no longer) taken over is cleared on the base first.
   virtual bool CheckStatus();
@@ -52,6 +50,10 @@ class StreamFilter : public Stream {
   std::unique_ptr<Stream> ReleaseBase();
   /// Makes base the filter's owned base, keeping StartPos.
   void SetBase(std::unique_ptr<Stream> base);
+  /// The base's view, while neither the filter nor the base has failed: the
+  /// View of a filter whose reads are the base's bytes unchanged. A filter
+  /// that limits or buffers what it reads has no view (Stream's default).
+  const std::uint8_t* BaseView(std::int64_t position, std::size_t count);
 
  private:
   Stream* base_;

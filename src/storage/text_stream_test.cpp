@@ -55,6 +55,27 @@ TEST(TextStream, RewriteStartsAtZeroWithoutShorteningAppendAtTheEnd) {
   EXPECT_EQ(Content(*m), "ab23456789Z");
 }
 
+// The stream's reads see the text still in the buffer; a view of the base
+// would not, so the stream gives none.
+TEST(TextStream, ViewsNoBytesThatTheBufferHidesFromTheBase) {
+  auto m = MemoryStream::Create(1000);
+  m->Write("0123456789", 10);
+  m->Seek(0);
+  TextStream ts(*m, "");
+  TextFile& f = ts.Text();
+  f.Rewrite();
+  f.Write("ab");
+  const std::uint8_t* view = ts.View(0, 2);
+  const std::string viewed = view != nullptr ? std::string(reinterpret_cast<const char*>(view), 2) : "";
+  ts.Seek(0);
+  char read[2];
+  ts.Read(read, 2);
+  ASSERT_EQ(std::string(read, 2), "ab");
+  if (view != nullptr) {
+    EXPECT_EQ(viewed, "ab");
+  }
+}
+
 TEST(TextStream, LongTextAndStreamWritesInterleaveInOrder) {
   auto m = MemoryStream::Create(2000);
   TextStream ts(*m, "");

@@ -35,6 +35,22 @@ TEST(WindowStream, RefusesEverythingBeyondHigh) {
   EXPECT_EQ(w.Status(), StreamOk);
 }
 
+// A view stands for a read that would succeed: none for bytes the window
+// refuses to read, though its base holds them in memory.
+TEST(WindowStream, ViewsNothingTheWindowWouldNotRead) {
+  auto m = MemoryStream::Create(300);
+  std::vector<std::uint8_t> data(200, 0x77);
+  m->Write(data.data(), data.size());
+  m->Seek(0);
+  WindowStream w(*m, 0, 100);
+  std::uint8_t buf[150];
+  w.Read(buf, 150);
+  ASSERT_EQ(w.Status(), StreamReadError);
+  w.Reset();
+  EXPECT_EQ(w.View(0, 150), nullptr);
+  EXPECT_EQ(w.View(120, 10), nullptr);
+}
+
 TEST(WindowStream, ShowsOneStoredRangeAndLeavesTheStoreAlone) {
   auto store = MemoryStream::Create(100);
   store->Write("topic one|topic two|", 20);
