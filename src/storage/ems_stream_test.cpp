@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/stream_view_test_support.h"
+
 namespace unitdocs {
 namespace {
 
@@ -81,22 +83,9 @@ TEST(EmsStream, ViewsTheBytesOfOnePage) {
   auto data = Pattern(40000, 5);
   s.Write(data.data(), data.size());
   s.Seek(7);
-  struct Case {
-    std::int64_t At;
-    std::size_t Count;
-    bool Seen;
-  };
-  for (const Case c : {Case{0, 16384, true}, Case{16380, 4, true}, Case{16380, 5, false}, Case{20000, 100, true},
-                       Case{39990, 10, true}, Case{39990, 11, false}, Case{40000, 0, true}, Case{40001, 0, false},
-                       Case{-1, 1, false}}) {
-    const std::uint8_t* view = s.View(c.At, c.Count);
-    EXPECT_EQ(view != nullptr, c.Seen) << c.At << " " << c.Count;
-    if (view != nullptr && c.Count != 0) {
-      EXPECT_EQ(std::memcmp(view, data.data() + c.At, c.Count), 0) << c.At << " " << c.Count;
-    }
-    EXPECT_EQ(s.GetPos(), 7);
-    EXPECT_EQ(s.Status(), StreamOk);
-  }
+  ExpectViews(s, data,
+              {{0, 16384, true}, {16380, 4, true}, {16380, 5, false}, {20000, 100, true}, {39990, 10, true},
+               {39990, 11, false}, {40000, 0, true}, {40001, 0, false}, {-1, 1, false}});
   s.Seek(50000);
   ASSERT_NE(s.Status(), StreamOk);
   EXPECT_EQ(s.View(0, 4), nullptr);

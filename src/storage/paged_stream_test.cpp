@@ -9,6 +9,7 @@
 
 #include "storage/chain_stream.h"
 #include "storage/disk_temp_stream.h"
+#include "storage/stream_view_test_support.h"
 #include "storage/test_scratch_dir.h"
 #include "util/run_end.h"
 
@@ -130,25 +131,11 @@ TEST_F(PagedStreamTest, SpillsFromMemoryToEmsToXmsToDiskAndKeepsEveryByte) {
 
   // Bytes that lie together in memory or XMS are seen where they lie; those
   // on disk, across a join or beyond the end are read instead.
-  struct ViewCase {
-    std::int64_t At;
-    std::size_t Count;
-    bool Seen;
-  };
   p.Seek(12345);
-  for (const ViewCase c : {ViewCase{0, 4096, true}, ViewCase{4000, 96, true}, ViewCase{4000, 97, false},
-                           ViewCase{4096, 15904, true}, ViewCase{4096, 15905, false}, ViewCase{10000, 50, true},
-                           ViewCase{19990, 20, false},
-                           ViewCase{25000, 100, true}, ViewCase{59000, 100, false}, ViewCase{59990, 20, false},
-                           ViewCase{-5, 10, false}}) {
-    const std::uint8_t* view = p.View(c.At, c.Count);
-    EXPECT_EQ(view != nullptr, c.Seen) << c.At << " " << c.Count;
-    if (view != nullptr) {
-      EXPECT_TRUE(std::equal(view, view + c.Count, data.begin() + c.At)) << c.At << " " << c.Count;
-    }
-    ASSERT_EQ(p.Status(), StreamOk) << c.At;
-    ASSERT_EQ(p.GetPos(), 12345) << c.At;
-  }
+  ExpectViews(p, data,
+              {{0, 4096, true}, {4000, 96, true}, {4000, 97, false}, {4096, 15904, true}, {4096, 15905, false},
+               {10000, 50, true}, {19990, 20, false}, {25000, 100, true}, {59000, 100, false}, {59990, 20, false},
+               {-5, 10, false}});
 
   // Overwrite across the memory/EMS and EMS/XMS joins: those bytes change, no others.
   for (std::int64_t at : {4000, 20400}) {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/stream_view_test_support.h"
+
 namespace unitdocs {
 namespace {
 
@@ -136,21 +138,9 @@ TEST(XmsStream, ViewShowsTheBytesInPlace) {
   auto data = Pattern(3000, 3);
   s.Write(data.data(), data.size());
   s.Seek(17);
-  struct Case {
-    std::int64_t position;
-    std::size_t count;
-    bool seen;
-  } cases[] = {
-      {0, 3000, true}, {1, 1, true}, {2999, 1, true}, {3000, 0, true}, {1023, 2, true},
-      {2999, 2, false}, {3001, 0, false}, {-1, 1, false},
-  };
-  for (const Case& c : cases) {
-    const std::uint8_t* bytes = s.View(c.position, c.count);
-    ASSERT_EQ(bytes != nullptr, c.seen) << c.position << "+" << c.count;
-    if (bytes != nullptr && c.count > 0) {
-      EXPECT_EQ(std::memcmp(bytes, data.data() + c.position, c.count), 0) << c.position << "+" << c.count;
-    }
-  }
+  ExpectViews(s, data,
+              {{0, 3000, true}, {1, 1, true}, {2999, 1, true}, {3000, 0, true}, {1023, 2, true}, {2999, 2, false},
+               {3001, 0, false}, {-1, 1, false}});
   // Views leave the position and the status alone, and hold one lock.
   EXPECT_EQ(s.GetPos(), 17);
   EXPECT_EQ(s.Status(), StreamOk);
