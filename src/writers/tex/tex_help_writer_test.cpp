@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collections/name_pool.h"
@@ -591,6 +592,22 @@ TEST_F(TexWriterTest, EveryTopicOfAManyTopicFileGetsItsOwnText) {
   }
 }
 
+// Each name's topic comes in file after the topic of every name before it
+// without regard to case.
+void ExpectTopicsInOrderOfNames(const std::string& file, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+  });
+  std::size_t last = 0;
+  for (const std::string& name : names) {
+    const std::size_t at = file.find("\\begin{helptopic}{" + name + "}", last);
+    ASSERT_NE(at, std::string::npos) << name;
+    last = at;
+  }
+}
+
 // A set too large to sort whole, most of whose names begin alike (more of
 // them than one part holds, down to their seventh byte), in an order far
 // from the closing order and in mixed case: the topics still come in the
@@ -607,18 +624,7 @@ TEST_F(TexWriterTest, ManyNamesThatBeginAlikeAreWrittenInOrder) {
     Store(topic, Declare(name.c_str(), KindConst, topic), name.c_str(), "", "text");
     names.push_back(name);
   }
-  const std::string file = WriteFile();
-  auto upper = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return upper(a) < upper(b); });
-  std::size_t last = 0;
-  for (const std::string& name : names) {
-    const std::size_t at = file.find("\\begin{helptopic}{" + name + "}", last);
-    ASSERT_NE(at, std::string::npos) << name;
-    last = at;
-  }
+  ExpectTopicsInOrderOfNames(WriteFile(), std::move(names));
 }
 
 // Names alike in their first sixteen bytes and more, in mixed case, one the
@@ -664,18 +670,7 @@ TEST_F(TexWriterTest, ALongRunOfNamesAlikeBeyondSixteenBytesIsInOrder) {
     Store(10 + k, Declare(name.c_str(), KindConst, 10 + k), name.c_str(), "", "text");
     names.push_back(name);
   }
-  const std::string file = WriteFile();
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
-    });
-  });
-  std::size_t last = 0;
-  for (const std::string& name : names) {
-    const std::size_t at = file.find("\\begin{helptopic}{" + name + "}", last);
-    ASSERT_NE(at, std::string::npos) << name;
-    last = at;
-  }
+  ExpectTopicsInOrderOfNames(WriteFile(), std::move(names));
 }
 
 // With the store on disk the topics are read in the order they lie there
